@@ -1,0 +1,149 @@
+#include "store/shared_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "store/file_names.h"
+
+namespace murivane::store {
+
+using base::File;
+using base::kIoAccessDenied;
+using base::kIoFileNotFound;
+using base::kIoOk;
+
+void IoFailure(int result, const std::filesystem::path& path,
+               std::source_location where) {
+  throw base::RunTimeError(result, "I/O error on " + path.string(), where);
+}
+
+std::uint64_t SharedFile::RecordCount() const {
+  std::uint64_t size = 0;
+  if (int r = file_.Size(size); r != kIoOk) IoFailure(r, path_);
+  return size / recordSize_;
+}
+
+void SharedFile::ReadRecord(std::uint64_t index,
+                            std::span<std::uint8_t> out) const {
+  if (int r = file_.ReadAt(index * recordSize_, out); r != kIoOk)
+    IoFailure(r, path_);
+}
+
+void SharedFile::WriteRecord(std::uint64_t index,
+                             std::span<const std::uint8_t> data) {
+  if (int r = file_.WriteAt(index * recordSize_, data); r != kIoOk)
+    IoFailure(r, path_);
+}
+
+void SharedFile::Append(std::span<const std::uint8_t> data) {
+  // Appends land behind the last whole record, as a record-file seek does.
+  WriteRecord(RecordCount(), data);
+}
+
+std::vector<std::uint8_t> SharedFile::ReadAllBytes() const {
+  std::uint64_t size = 0;
+  if (int r = file_.Size(size); r != kIoOk) IoFailure(r, path_);
+  std::vector<std::uint8_t> bytes(size);
+  ssize_t n = base::ReadSome(file_.fd(), 0, bytes);
+  if (n < 0) IoFailure(base::IoResultFromErrno(errno), path_);
+  bytes.resize(static_cast<std::size_t>(n));
+  return bytes;
+}
+
+std::filesystem::path DataDir::PathOf(std::string_view name) const {
+  return base::ResolvePath(dir_, name);
+}
+
+bool DataDir::Exists(std::string_view name) const {
+  std::error_code ec;
+  return std::filesystem::exists(PathOf(name), ec);
+}
+
+// Locks a freshly opened file in the deny-all mode and makes sure the name
+// still leads to it; a file replaced meanwhile counts as not yet opened.
+int DataDir::TryLockCurrent(const std::filesystem::path& path, File& file) {
+  if (mode_ != ShareMode::kDenyAll) return kIoOk;
+  if (int r = file.TryLock(); r != kIoOk) return r;
+  return file.IsStill(path) ? kIoOk : -1;
+}
+
+int DataDir::TryOpen(const std::filesystem::path& path, OpenKind kind,
+                     File& out) {
+  // A file replaced between open and lock is opened again at once; a name
+  // that keeps changing counts as busy.
+  for (int replaced = 0; replaced < 10; ++replaced) {
+    int flags = O_RDWR;
+    if (kind == OpenKind::kCreate || kind == OpenKind::kOpenElseCreateEachTry)
+      flags |= O_CREAT;
+    auto [file, r] = File::Open(path, flags);
+    if (r == kIoFileNotFound && kind == OpenKind::kOpenOrCreate)
+      std::tie(file, r) = File::Open(path, flags | O_CREAT);
+    if (r != kIoOk) return r;
+    int locked = TryLockCurrent(path, file);
+    if (locked == -1) continue;
+    if (locked != kIoOk) return locked;
+    if (kind == OpenKind::kCreate) {
+      if (int t = file.Truncate(0); t != kIoOk) return t;
+    }
+    if (kind == OpenKind::kErase) {
+      if (::unlink(path.c_str()) != 0) return base::IoResultFromErrno(errno);
+    }
+    out = std::move(file);
+    return kIoOk;
+  }
+  return kIoAccessDenied;
+}
+
+OpenResult DataDir::OpenShared(std::string_view name, std::size_t recordSize,
+                               OpenKind kind,
+                               const std::function<void()>& onFirstFailure) {
+  int result = kIoOk;
+  for (int attempt = 1; attempt <= kOpenTries; ++attempt) {
+    std::filesystem::path path = PathOf(name);
+    File file;
+    result = TryOpen(path, kind, file);
+    if (result == kIoOk) {
+      if (kind == OpenKind::kErase) return {kIoOk, {}};
+      return {kIoOk, SharedFile(std::move(file), path, recordSize)};
+    }
+    if (result == kIoFileNotFound && kind == OpenKind::kOpen)
+      return {result, {}};
+    if (attempt == 1 && onFirstFailure) onFirstFailure();
+    if (attempt < kOpenTries) clock_.PauseTenths(kRetryTenths);
+  }
+  base::EndProgram(result);
+}
+
+SharedFile DataDir::CreateTemp(std::size_t recordSize) {
+  return OpenShared(names::kTemp, recordSize, OpenKind::kCreate).file;
+}
+
+void DataDir::CommitTemp(SharedFile& temp, std::string_view targetName,
+                         SharedFile* heldTarget) {
+  if (int r = temp.file().Sync(); r != kIoOk) IoFailure(r, temp.path());
+  OpenResult target;
+  std::filesystem::path targetPath;
+  if (heldTarget != nullptr) {
+    targetPath = heldTarget->path();
+  } else {
+    target = OpenShared(targetName, 1, OpenKind::kOpen);
+    targetPath =
+        target.result == kIoOk ? target.file.path() : PathOf(targetName);
+  }
+  if (std::rename(temp.path().c_str(), targetPath.c_str()) != 0)
+    IoFailure(base::IoResultFromErrno(errno), targetPath);
+  base::SyncDirectory(targetPath.parent_path());
+  temp.Close();
+}
+
+void DataDir::ReplaceFileBytes(std::string_view targetName,
+                               std::span<const std::uint8_t> bytes) {
+  SharedFile temp = CreateTemp(1);
+  if (!bytes.empty()) temp.WriteRecord(0, bytes);
+  CommitTemp(temp, targetName);
+}
+
+}  // namespace murivane::store
