@@ -1,0 +1,36 @@
+#include "store/post_writer.h"
+
+#include <limits>
+#include <vector>
+
+#include "store/file_names.h"
+
+namespace murivane::store {
+
+PostWriter::PostWriter(DataDir& dir) : denyAll_(dir) {
+  text_ = dir.OpenShared(names::kMsgTxt, kPostLineSize, OpenKind::kOpenOrCreate)
+              .file;
+  headers_ =
+      dir.OpenShared(names::kMsgs, kPostHeaderSize, OpenKind::kOpenOrCreate)
+          .file;
+}
+
+std::pair<std::int16_t, std::int16_t> PostWriter::AppendLines(
+    std::span<const PostLine> lines) {
+  std::uint64_t first = text_.RecordCount() + 1;
+  std::uint64_t last = first + lines.size() - 1;
+  if (lines.empty() || last > std::numeric_limits<std::int16_t>::max())
+    throw base::RunTimeError(201, "post lines out of range");
+  std::vector<std::uint8_t> bytes(lines.size() * kPostLineSize);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    Encode(lines[i],
+           std::span(bytes).subspan(i * kPostLineSize, kPostLineSize));
+  text_.WriteRecord(first - 1, bytes);
+  return {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+}
+
+void PostWriter::AppendHeader(const PostHeader& header) {
+  headers_.AppendRecord(header);
+}
+
+}  // namespace murivane::store

@@ -1,0 +1,34 @@
+// Appending posts: the lines go to the end of MsgTxt.Dat and the header to
+// the end of Msgs.Dat while both files are held, so that posts written by
+// several nodes at once never overlap. Line numbers are taken from the file
+// size while the file is held.
+#pragma once
+
+#include <span>
+#include <utility>
+
+#include "store/records.h"
+#include "store/shared_file.h"
+
+namespace murivane::store {
+
+class PostWriter {
+ public:
+  // Opens (or creates) MsgTxt.Dat and Msgs.Dat in the deny-all mode; both
+  // stay held until the writer is destroyed.
+  explicit PostWriter(DataDir& dir);
+
+  // Appends the lines; returns the record numbers (from 1) of the first and
+  // the last. Lines beyond the 32767 records that line numbers can address
+  // are refused with a run-time error rather than stored unreachable.
+  std::pair<std::int16_t, std::int16_t> AppendLines(
+      std::span<const PostLine> lines);
+  void AppendHeader(const PostHeader& header);
+
+ private:
+  DenyAllScope denyAll_;
+  SharedFile text_;
+  SharedFile headers_;
+};
+
+}  // namespace murivane::store

@@ -1,0 +1,195 @@
+#include <fcntl.h>
+
+#include "store/wall_fixture.h"
+
+namespace murivane::store {
+namespace {
+
+class SessionTest : public WallFixture {
+ protected:
+  WallData wall{dir};
+};
+
+TEST_F(SessionTest, FirstStartInAnEmptyDirectory) {
+  wall.StartSession(0);
+  EXPECT_EQ(std::filesystem::file_size(tmp / "SysInfo.Dat"), 0u);
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
+            std::vector<std::uint8_t>{0});
+  wall.FindOrAddUser("Ann Smith");
+  EXPECT_EQ(wall.CurrentUserNumber(), 1);
+  EXPECT_EQ(wall.CurrentUser()->access, kSysop);
+  EXPECT_EQ(wall.CurrentUser()->signatureColours,
+            "\x0E\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(wall.settings, NewSettings(today()));
+  wall.EndSession();
+
+  EXPECT_EQ(Read<SystemSettings>(names::kSysInfo),
+            std::vector<SystemSettings>{NewSettings(today())});
+  ASSERT_EQ(Read<UserRecord>(names::kUsers).size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Temp.Dat"));
+
+  // The next caller is a Normal user; the one after that comes back.
+  WallData second(dir);
+  second.StartSession(0);
+  second.FindOrAddUser("Bob");
+  EXPECT_EQ(second.CurrentUser()->access, kNormal);
+  second.EndSession();
+  clock.AdvanceSeconds(86400 * 3);
+  WallData third(dir);
+  third.StartSession(0);
+  third.FindOrAddUser("Ann Smith");
+  EXPECT_EQ(third.CurrentUserNumber(), 1);
+  third.EndSession();
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0].lastOn, today());
+}
+
+TEST_F(SessionTest, MissingSettingsMeanANewInstallation) {
+  WriteWall({User("A", today())}, {{1, 2, today()}}, SystemSettings{});
+  Write<DupeEntry>(names::kDupe, {1, 2});
+  Write<BbsSignature>(names::kSig, {BbsSignature{}});
+  std::filesystem::remove(tmp / "SysInfo.Dat");
+  wall.StartSession(0);
+  for (const char* name :
+       {"Users.Dat", "Msgs.Dat", "MsgTxt.Dat", "Dupe.Dat", "Sig.Dat"})
+    EXPECT_FALSE(std::filesystem::exists(tmp / name)) << name;
+  EXPECT_EQ(wall.userCount(), 0);
+}
+
+TEST_F(SessionTest, EmptySettingsFileGivesDefaultsAndKeepsTheWall) {
+  WriteWall({User("A", today())}, {{1, 2, today()}}, SystemSettings{});
+  testing::WriteBytes(tmp / "SysInfo.Dat", {});
+  wall.StartSession(0);
+  EXPECT_EQ(wall.settings, NewSettings(today()));
+  EXPECT_EQ(wall.userCount(), 1);
+  EXPECT_EQ(wall.postCount(), 1);
+}
+
+TEST_F(SessionTest, CallerNamesAreMatchedExactlyWithoutTheNlnMark) {
+  WriteWall(
+      {User("Ann Smith", DaysBefore(today(), 3)), User("ann smith", today())},
+      {}, NewSettings(today()));
+  struct Case {
+    std::string caller;
+    int number;
+  };
+  for (const Case& c : {Case{"Ann Smith", 1}, Case{"ann smith nln", 2},
+                        Case{"Ann Smith NlN", 1}, Case{"Ann Smithy", 3},
+                        Case{std::string(30, 'x') + "and more", 4},
+                        Case{std::string(30, 'x') + "further", 4}}) {
+    WallData w(dir);
+    w.StartSession(0);
+    w.FindOrAddUser(c.caller);
+    EXPECT_EQ(w.CurrentUserNumber(), c.number) << c.caller;
+    w.EndSession();
+  }
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
+  ASSERT_EQ(users.size(), 4u);
+  EXPECT_EQ(users[0].lastOn, today());
+  EXPECT_EQ(users[3].name, std::string(30, 'x'));
+}
+
+TEST_F(SessionTest, TwoNodesShareInuseDat) {
+  WallData other(dir);
+  wall.StartSession(3);
+  other.StartSession(5);
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
+            (std::vector<std::uint8_t>{3, 5}));
+  wall.EndSession();
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
+            std::vector<std::uint8_t>{5});
+  // Node 5 crashed and starts again: no second entry.
+  WallData restarted(dir);
+  restarted.StartSession(5);
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
+            std::vector<std::uint8_t>{5});
+  restarted.EndSession();
+  EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
+}
+
+class Notices final : public SessionNotice {
+ public:
+  int shown = 0;
+  void ShowMaintenanceNotice() override { ++shown; }
+};
+
+TEST_F(SessionTest, LeftoverMaintenanceMarkIsErasedSilently) {
+  testing::WriteBytes(tmp / "MAINT.DAT", {});
+  Notices notices;
+  WallData w(dir, &notices);
+  w.StartSession(0);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "MAINT.DAT"));
+  EXPECT_EQ(notices.shown, 0);
+}
+
+TEST_F(SessionTest, RunningMaintenanceMakesOthersWaitWithANotice) {
+  auto [held, r] = base::File::Open(tmp / "Maint.Dat", O_RDWR | O_CREAT);
+  ASSERT_EQ(held.TryLock(), base::kIoOk);
+  Notices notices;
+  WallData w(dir, &notices);
+  int code = 0;
+  try {
+    w.StartSession(2);
+  } catch (const base::ProgramExit& e) {
+    code = e.code();
+  }
+  EXPECT_EQ(code, base::kIoAccessDenied);
+  EXPECT_EQ(notices.shown, 1);
+  EXPECT_EQ(clock.pauses(), kOpenTries - 1);
+  EXPECT_FALSE(w.SessionLoaded());
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Inuse.Dat"));
+}
+
+TEST_F(SessionTest, DeletingTheCallersOwnRecordWritesNoRecordBack) {
+  WriteWall(
+      {User("Sysop", today(), kSysop), User("B", today()), User("C", today())},
+      {}, NewSettings(today()));
+  wall.StartSession(0);
+  wall.FindOrAddUser("C");
+  wall.DeleteUser(1);  // C moves into slot 1, and the caller with him
+  EXPECT_EQ(wall.CurrentUserNumber(), 1);
+  EXPECT_EQ(wall.CurrentUser()->name, "C");
+  wall.DeleteUser(1);
+  EXPECT_EQ(wall.CurrentUser(), nullptr);
+  wall.CompactPosts();
+  wall.EndSession();
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].name, "B");
+}
+
+TEST_F(SessionTest, NewUserNumberIsWhereTheRecordLands) {
+  WriteWall({User("A", today())}, {}, NewSettings(today()));
+  WallData first(dir), second(dir);
+  first.StartSession(1);
+  second.StartSession(2);
+  first.FindOrAddUser("New One");
+  second.FindOrAddUser("New Two");  // its list did not know "New One"
+  EXPECT_EQ(first.CurrentUserNumber(), 2);
+  EXPECT_EQ(second.CurrentUserNumber(), 3);
+  first.CurrentUser()->lastRead = 11;
+  second.CurrentUser()->lastRead = 22;
+  first.EndSession();
+  second.EndSession();
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
+  ASSERT_EQ(users.size(), 3u);
+  EXPECT_EQ(users[1].name, "New One");
+  EXPECT_EQ(users[1].lastRead, 11);
+  EXPECT_EQ(users[2].name, "New Two");
+  EXPECT_EQ(users[2].lastRead, 22);
+}
+
+TEST_F(SessionTest, ShrunkUserFileIsNotExtended) {
+  WriteWall({User("A", today()), User("B", today())}, {}, NewSettings(today()));
+  wall.StartSession(1);
+  wall.FindOrAddUser("B");
+  Write<UserRecord>(names::kUsers,
+                    {User("A", today())});  // compacted elsewhere
+  wall.EndSession();
+  EXPECT_EQ(Read<UserRecord>(names::kUsers).size(), 1u);
+}
+
+}  // namespace
+}  // namespace murivane::store
