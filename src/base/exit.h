@@ -5,11 +5,24 @@
 // never travel this way.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace murivane::base {
+
+// Where in the source something happened (file, line, function), taken at
+// the call site like a default argument.
+struct SourcePlace {
+  const char* file = "";
+  unsigned line = 0;
+  const char* function = "";
+
+  static constexpr SourcePlace Current(
+      const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+      const char* function = __builtin_FUNCTION()) {
+    return {file, line, function};
+  }
+};
 
 // The program ends with this exit code (a busy file's I/O result, an exit
 // reason of the door, a usage error).
@@ -29,14 +42,14 @@ class ProgramExit : public std::exception {
 class RunTimeError : public std::runtime_error {
  public:
   RunTimeError(int number, std::string detail,
-               std::source_location where = std::source_location::current())
+               SourcePlace where = SourcePlace::Current())
       : std::runtime_error(std::move(detail)), number_(number), where_(where) {}
   int number() const { return number_; }
-  const std::source_location& where() const { return where_; }
+  const SourcePlace& where() const { return where_; }
 
  private:
   int number_;
-  std::source_location where_;
+  SourcePlace where_;
 };
 
 [[noreturn]] inline void EndProgram(int code) { throw ProgramExit(code); }

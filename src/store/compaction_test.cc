@@ -122,6 +122,15 @@ TEST_F(DeletionTest, DeletePostMovesLastReadAndNewStart) {
   EXPECT_EQ(wall.PostAt(3), nullptr);
 }
 
+TEST_F(DeletionTest, FindSignatureTakesTheFirstSameAddress) {
+  wall.signatures = {{{}, {1, 218, 101}, "First", ""},
+                     {{}, {2, 5, 7}, "Second", ""},
+                     {{}, {2, 5, 7}, "Later copy", ""}};
+  EXPECT_EQ(wall.FindSignature({2, 5, 7})->bbsName, "Second");
+  EXPECT_EQ(wall.FindSignature({-1, 0, 0})->bbsName, "First");  // no address
+  EXPECT_EQ(wall.FindSignature({3, 1, 1}), nullptr);
+}
+
 TEST_F(DeletionTest, DeleteUserMovesTheLastUserAndHisPosts) {
   WriteWall({User("A", today()), User("B", today()), User("C", today()),
              User("D", today())},

@@ -76,12 +76,15 @@ enum AccessLevel : std::uint8_t {
 // "Sysop" .. "Twit"; an unknown level gives "Unknown".
 std::string_view AccessName(std::uint8_t level);
 
+// One colour byte per character of a text: background * 16 + foreground,
+// or kKeepColour to go on in the colour in effect.
+using ColourString = std::string;
 constexpr std::uint8_t kKeepColour = 0xFF;
 
 struct UserRecord {
   std::string name;              // string of 30
   std::string signature;         // string of 30
-  std::string signatureColours;  // string of 30
+  ColourString signatureColours;  // string of 30
   StoredDate lastOn;
   std::uint8_t access = kNormal;
   std::uint8_t foreKey = '~';
@@ -107,7 +110,7 @@ struct PostHeader {
 
 struct PostLine {
   std::string text;     // string of 80
-  std::string colours;  // string of 80
+  ColourString colours;  // string of 80
   bool operator==(const PostLine&) const = default;
 };
 
@@ -115,7 +118,7 @@ struct BbsSignature {
   StoredDate date;
   NetAddress address;
   std::string bbsName;         // string of 30
-  std::string bbsNameColours;  // string of 30
+  ColourString bbsNameColours;  // string of 30
   bool operator==(const BbsSignature&) const = default;
 };
 
@@ -138,6 +141,9 @@ struct SystemSettings {
 SystemSettings NewSettings(const StoredDate& today);
 
 using DupeEntry = std::uint32_t;
+
+// A running session in Inuse.Dat: 0 on the local console, else its line.
+using NodeId = std::uint8_t;
 
 constexpr std::size_t kUserRecordSize = 109;
 constexpr std::size_t kPostHeaderSize = 19;

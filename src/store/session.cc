@@ -93,7 +93,7 @@ bool WallData::MaintenanceDue() {
   return now.year > last.year || now.month > last.month || now.day > last.day;
 }
 
-void WallData::StartSession(std::uint8_t nodeId) {
+void WallData::StartSession(NodeId nodeId) {
   nodeId_ = nodeId;
   DenyAllScope denyAll(dir_);
   WaitOutMaintenance();

@@ -16,7 +16,7 @@ using base::kIoFileNotFound;
 using base::kIoOk;
 
 void IoFailure(int result, const std::filesystem::path& path,
-               std::source_location where) {
+               base::SourcePlace where) {
   throw base::RunTimeError(result, "I/O error on " + path.string(), where);
 }
 
@@ -82,6 +82,7 @@ int DataDir::TryOpen(const std::filesystem::path& path, OpenKind kind,
     if (r == kIoFileNotFound && kind == OpenKind::kOpenOrCreate)
       std::tie(file, r) = File::Open(path, flags | O_CREAT);
     if (r != kIoOk) return r;
+    if (betweenOpenAndLock_) betweenOpenAndLock_();
     int locked = TryLockCurrent(path, file);
     if (locked == -1) continue;
     if (locked != kIoOk) return locked;

@@ -138,6 +138,12 @@ class DataDir {
   void ReplaceFileBytes(std::string_view targetName,
                         std::span<const std::uint8_t> bytes);
 
+  // Runs between opening a file and locking it: the moment at which another
+  // process may replace it. Tests use it to replace a file just then.
+  void SetBetweenOpenAndLock(std::function<void()> hook) {
+    betweenOpenAndLock_ = std::move(hook);
+  }
+
  private:
   int TryOpen(const std::filesystem::path& path, OpenKind kind,
               base::File& out);
@@ -146,6 +152,7 @@ class DataDir {
   std::filesystem::path dir_;
   base::Clock& clock_;
   ShareMode mode_ = ShareMode::kCompatibility;
+  std::function<void()> betweenOpenAndLock_;
 };
 
 // Sets the deny-all mode for a sequence of data-file operations and sets the
@@ -167,6 +174,6 @@ class DenyAllScope {
 // A failed file operation as a run-time error.
 [[noreturn]] void IoFailure(
     int result, const std::filesystem::path& path,
-    std::source_location where = std::source_location::current());
+    base::SourcePlace where = base::SourcePlace::Current());
 
 }  // namespace murivane::store

@@ -118,6 +118,20 @@ TEST_F(SharedFileTest, ReplacementIsSeenByTheNextOpenAndTempIsGone) {
   EXPECT_FALSE(dir.Exists(names::kTemp));
 }
 
+TEST_F(SharedFileTest, FileReplacedBeforeItsLockIsOpenedAgain) {
+  Write<DupeEntry>(names::kDupe, {1});
+  Write<DupeEntry>("Temp.Dat", {2});
+  bool replaced = false;
+  dir.SetBetweenOpenAndLock([&] {
+    if (!std::exchange(replaced, true))
+      std::filesystem::rename(tmp / "Temp.Dat", tmp / "Dupe.Dat");
+  });
+  DenyAllScope deny(dir);
+  OpenResult r = dir.OpenShared(names::kDupe, 4, OpenKind::kMustExist);
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(r.file.ReadAll<DupeEntry>(), std::vector<DupeEntry>{2});
+}
+
 TEST_F(SharedFileTest, ReplacingWaitsForTheHolderOfTheOldFile) {
   testing::WriteBytes(tmp / "Inuse.Dat", {1});
   File other = Hold(tmp / "Inuse.Dat");

@@ -40,6 +40,11 @@ std::vector<Record> LoadRecords(DataDir& dir, std::string_view name) {
 
 std::vector<BadWordEntry> LoadBadWords(DataDir& dir);
 
+using UserList = std::vector<UserRecord>;
+using PostList = std::vector<PostHeader>;
+using SignatureList = std::vector<BbsSignature>;
+using BadWordList = std::vector<BadWordEntry>;
+
 class WallData {
  public:
   explicit WallData(DataDir& dir, SessionNotice* notice = nullptr,
@@ -47,10 +52,10 @@ class WallData {
       : dir_(dir), notice_(notice), random_(std::move(random)) {}
 
   SystemSettings settings;
-  std::vector<UserRecord> users;
-  std::vector<PostHeader> posts;
-  std::vector<BbsSignature> signatures;
-  std::vector<BadWordEntry> badWords;
+  UserList users;
+  PostList posts;
+  SignatureList signatures;
+  BadWordList badWords;
   // The first post that is new to the caller; kept in step by DeletePost.
   int newStart = 0;
 
@@ -68,7 +73,7 @@ class WallData {
   void CompactPosts();
   void DailyMaintenance();
 
-  void StartSession(std::uint8_t nodeId);
+  void StartSession(NodeId nodeId);
   void FindOrAddUser(std::string_view callerName);
   // Appends a new user to Users.Dat and the list. The list is read again
   // from the file first, so that the number matches the record even when
@@ -82,7 +87,7 @@ class WallData {
   }
   int CurrentUserNumber() const { return currentUser_; }
   bool SessionLoaded() const { return sessionLoaded_; }
-  std::uint8_t nodeId() const { return nodeId_; }
+  NodeId nodeId() const { return nodeId_; }
 
   void FilterBadWords(std::span<PostLine> lines) const {
     store::FilterBadWords(lines, badWords, random_);
@@ -110,7 +115,7 @@ class WallData {
   SessionNotice* notice_;
   RandomSource random_;
   int currentUser_ = 0;  // 0: no record (none yet, or deleted)
-  std::uint8_t nodeId_ = 0;
+  NodeId nodeId_ = 0;
   bool sessionLoaded_ = false;
 };
 
