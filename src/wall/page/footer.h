@@ -1,0 +1,46 @@
+// The footer row under each post on the wall: a white line of horizontal
+// bars, "» ", the author's signature in its own colours, where the post came
+// from and when, and " «──". Rows are coloured text: a text and one colour
+// byte per character (background * 16 + foreground, 0xFF = keep colour).
+#pragma once
+
+#include <string>
+
+#include "store/records.h"
+#include "store/wall_data.h"
+
+namespace murivane::wall {
+
+// The parts of the wall a page is built from.
+struct WallLists {
+  const store::SystemSettings& settings;
+  const store::UserList& users;
+  const store::PostList& posts;
+  const store::SignatureList& signatures;
+};
+
+// What a footer shows, decided by the settings and the one who looks.
+struct FooterRules {
+  bool realNames = false;  // the author's real name and " aka "
+  bool address = false;    // " @ " and the BBS a post came from
+  bool dates = false;      // " on " and the date
+};
+
+FooterRules RulesForViewer(const store::SystemSettings& settings,
+                           const store::UserRecord& viewer);
+// The exported bulletins have no viewer: never real names, the settings'
+// own address and date rules.
+FooterRules RulesForExport(const store::SystemSettings& settings);
+
+// Steps common to every footer: bars in front up to 75 characters, "» "
+// before the name part, " «──" behind it, cut to 80.
+store::PostLine FrameFooter(std::string text, std::string colours);
+
+store::PostLine FooterRow(const store::PostHeader& post, const WallLists& wall,
+                          const FooterRules& rules);
+
+// `colours` made exactly `length` long: cut, or continued with keep-colour
+// bytes.
+std::string FitColours(std::string colours, std::size_t length);
+
+}  // namespace murivane::wall
