@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "base/clock.h"
+#include "big_wall.h"
 #include "store/file_names.h"
 #include "store/shared_file.h"
 #include "store/wall_data.h"
@@ -20,52 +20,8 @@ using namespace murivane;
 
 namespace {
 
-constexpr int kUsers = 10000;
-constexpr int kLinesPerPost = 20;
-constexpr int kTotalLines = 32767;
 constexpr int kLivePosts = 1000;
 constexpr int kRuns = 7;
-
-void Generate(const fs::path& dir, base::Clock& clock) {
-  fs::create_directories(dir);
-  store::DataDir data(dir, clock);
-  store::StoredDate today = store::Today(clock);
-  std::vector<store::UserRecord> users(kUsers);
-  for (int i = 0; i < kUsers; ++i) {
-    users[static_cast<std::size_t>(i)].name =
-        "Caller number " + std::to_string(i + 1);
-    users[static_cast<std::size_t>(i)].signature =
-        users[static_cast<std::size_t>(i)].name;
-    users[static_cast<std::size_t>(i)].lastOn = today;
-  }
-  std::mt19937 random(7);
-  std::vector<store::PostHeader> posts;
-  std::vector<store::PostLine> lines;
-  while (lines.size() + kLinesPerPost <= kTotalLines) {
-    store::PostHeader h;
-    h.author = static_cast<std::int16_t>(1 + random() % kUsers);
-    h.date = today;
-    h.firstLine = static_cast<std::int16_t>(lines.size() + 1);
-    for (int k = 0; k < kLinesPerPost; ++k) {
-      std::string text(72, static_cast<char>('A' + k));
-      lines.push_back({text, std::string(text.size(), '\x1E')});
-    }
-    h.lastLine = static_cast<std::int16_t>(lines.size());
-    posts.push_back(h);
-  }
-  while (lines.size() < kTotalLines) lines.push_back({"x", "\x07"});
-  // Deleted posts leave their lines behind until compaction.
-  std::shuffle(posts.begin(), posts.end(), random);
-  posts.resize(kLivePosts);
-  std::sort(posts.begin(), posts.end(),
-            [](auto& a, auto& b) { return a.firstLine < b.firstLine; });
-  data.ReplaceFile(store::names::kUsers, users);
-  data.ReplaceFile(store::names::kMsgs, posts);
-  data.ReplaceFile(store::names::kMsgTxt, lines);
-  store::SystemSettings settings = store::NewSettings(today);
-  data.ReplaceFile(store::names::kSysInfo,
-                   std::vector<store::SystemSettings>{settings});
-}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -92,7 +48,7 @@ int main(int argc, char** argv) {
   base::SystemClock clock;
   fs::path pristine = work / "pristine";
   fs::remove_all(pristine);
-  Generate(pristine, clock);
+  bench::GenerateBigWall(pristine, clock, kLivePosts);
 
   std::vector<double> compact, start;
   for (int run = 0; run < kRuns; ++run) {

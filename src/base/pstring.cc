@@ -10,6 +10,12 @@ std::string GetPString(Bytes record, std::size_t at, std::size_t capacity) {
   return std::string(first, length);
 }
 
+void AssignPString(std::string& out, Bytes record, std::size_t at,
+                   std::size_t capacity) {
+  std::size_t length = std::min<std::size_t>(record[at], capacity);
+  out.assign(reinterpret_cast<const char*>(record.data() + at + 1), length);
+}
+
 void PutPString(MutableBytes record, std::size_t at, std::size_t capacity,
                 std::string_view text) {
   std::size_t length = std::min(text.size(), capacity);

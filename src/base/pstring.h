@@ -16,6 +16,9 @@ namespace murivane::base {
 constexpr std::size_t PStringSize(std::size_t capacity) { return capacity + 1; }
 
 std::string GetPString(Bytes record, std::size_t at, std::size_t capacity);
+// The same into an existing string, reusing its storage.
+void AssignPString(std::string& out, Bytes record, std::size_t at,
+                   std::size_t capacity);
 
 // Writes `text` cut to `capacity` characters.
 void PutPString(MutableBytes record, std::size_t at, std::size_t capacity,

@@ -1,5 +1,7 @@
 #include "store/post_lines.h"
 
+#include <algorithm>
+
 #include "store/file_names.h"
 
 namespace murivane::store {
@@ -13,11 +15,24 @@ PostLineReader::PostLineReader(DataDir& dir, OpenKind kind) {
 
 PostLine PostLineReader::Read(int n) const {
   PostLine line;
-  if (n < 1 || n > count_) return line;
-  std::uint8_t buf[kPostLineSize];
-  file_.ReadRecord(static_cast<std::uint64_t>(n - 1), buf);
-  Decode(buf, line);
+  ReadInto(n, line);
   return line;
+}
+
+void PostLineReader::ReadInto(int n, PostLine& line) const {
+  if (n < 1 || n > count_) {
+    line.text.clear();
+    line.colours.clear();
+    return;
+  }
+  if (n < blockFirst_ || n >= blockFirst_ + blockCount_) {
+    blockFirst_ = n;
+    blockCount_ = std::min(kBlockRecords, count_ - n + 1);
+    block_.resize(static_cast<std::size_t>(blockCount_) * kPostLineSize);
+    file_.ReadRecord(static_cast<std::uint64_t>(n - 1), block_);
+  }
+  std::size_t at = static_cast<std::size_t>(n - blockFirst_) * kPostLineSize;
+  Decode(std::span(block_).subspan(at, kPostLineSize), line);
 }
 
 }  // namespace murivane::store

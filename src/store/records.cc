@@ -166,8 +166,8 @@ void Encode(const PostLine& r, MutableBytes out) {
 }
 
 void Decode(Bytes in, PostLine& r) {
-  r.text = GetPString(in, kLText, kLine);
-  r.colours = GetPString(in, kLColours, kLine);
+  base::AssignPString(r.text, in, kLText, kLine);
+  base::AssignPString(r.colours, in, kLColours, kLine);
 }
 
 void Encode(const BbsSignature& r, MutableBytes out) {

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "export/screen_export.h"
+#include "store/wall_fixture.h"
+
+namespace murivane::exporter {
+namespace {
+
+using store::names::kMsgTxt;
+
+const std::string kEsc = "\x1B";
+std::string Bars(std::size_t n) { return std::string(n, '\xC4'); }
+std::string Sgr(const char* codes) { return kEsc + "[0;" + codes + "m"; }
+
+store::RandomSource Zero() {
+  return [](unsigned) { return 0u; };
+}
+
+TEST(ExportOptionsTest, ParsesTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    ExportOptions expected;
+  };
+  const Case cases[] = {
+      {{}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{"-awall.ans", "-Tbull/wall.txt", "-htop", "-Fend", "-L3"},
+       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3}},
+      {{"-L0"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{"-Lx"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{"-L-4"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{"-L12x"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{"-L99999999999"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{"-L50", "-L7", "plain", "-Qzz", "-"},
+       {"MURIV.ANS", "MURIV.ASC", "", "", 7}},
+  };
+  for (const Case& c : cases) {
+    ExportOptions got = ParseExportOptions(c.args);
+    EXPECT_EQ(got.ansiFile, c.expected.ansiFile);
+    EXPECT_EQ(got.textFile, c.expected.textFile);
+    EXPECT_EQ(got.header, c.expected.header);
+    EXPECT_EQ(got.footer, c.expected.footer);
+    EXPECT_EQ(got.lastPosts, c.expected.lastPosts);
+  }
+}
+
+TEST(ExporterId, NeverOneThatIsHeld) {
+  std::vector<std::uint8_t> held = {0, 1, 2, 9};
+  for (int id = 11; id <= 199; ++id)
+    held.push_back(static_cast<std::uint8_t>(id));
+  for (unsigned pick : {0u, 1u, 5u})
+    EXPECT_EQ(
+        ChooseExporterId(held, [pick](unsigned bound) { return pick % bound; }),
+        10);
+}
+
+class ExportTest : public store::WallFixture {
+ protected:
+  int Run(std::vector<std::string> args) {
+    console.clear();
+    return RunExporter(args, dir, Zero(), console);
+  }
+  std::string File(const std::string& name) {
+    auto bytes = testing::ReadBytes(dir.PathOf(name));
+    return std::string(bytes.begin(), bytes.end());
+  }
+  void EchoSettings(store::SystemSettings& s) {
+    s.echoOn = 1;
+    s.ownSignature.address = {1, 100, 1};
+  }
+  std::string console;
+};
+
+TEST_F(ExportTest, EmptyWall) {
+  Write<store::SystemSettings>(store::names::kSysInfo,
+                               {store::NewSettings(today())});
+  ASSERT_EQ(Run({}), 0);
+  EXPECT_EQ(console, "Text and ANSI screens created.");
+  std::string footerText = Bars(63) + "\xAF The System \xAE" + Bars(2);
+  EXPECT_EQ(File("MURIV.ASC"), "Murivane V1.40\r\n" + Bars(79) + "\r\n" +
+                                   "  Hey man, where's the Grafitti?\r\n" +
+                                   footerText + "\r\n");
+  EXPECT_EQ(File("MURIV.ANS"),
+            Sgr("1;40;36") + kEsc + "[2J" + kEsc + "[HMurivane V1.40\r\n" +
+                Sgr("1;40;37") + Bars(79) + "\r\n  " + Sgr("1;40;33") +
+                "Hey man, where's the Grafitti?\r\n" + Sgr("1;40;37") +
+                Bars(63) + "\xAF " + Sgr("1;40;31") + "The System" +
+                Sgr("1;40;37") + " \xAE" + Bars(2) + "\r\n");
+}
+
+TEST_F(ExportTest, OnePostWithItsColoursAndFooter) {
+  store::UserRecord ann = User("Ann", today());
+  ann.signature = "Ann";
+  ann.signatureColours = "\x1C\xFF\x0A";  // light red on blue, then light green
+  WriteWall({ann}, {{1, 3, today()}}, store::NewSettings(today()));
+  Write<store::PostLine>(kMsgTxt,
+                         {{"Hi", "\x4E\xFF"}, {"", ""}, {"x", "\xFF"}});
+  ASSERT_EQ(Run({}), 0);
+  std::string footer = Bars(70) + "\xAF Ann \xAE" + Bars(2);
+  EXPECT_EQ(File("MURIV.ASC"), "Murivane V1.40\r\n" + Bars(79) +
+                                   "\r\n  Hi\r\n  \r\n  x\r\n" + footer +
+                                   "\r\n");
+  std::string ansi = File("MURIV.ANS");
+  std::string rows = ansi.substr(ansi.find(Bars(79)) + 81);
+  EXPECT_EQ(rows, "  " + Sgr("1;41;33") + "Hi\r\n  \r\n  x\r\n" +
+                      Sgr("1;40;37") + Bars(70) + "\xAF " + Sgr("1;44;31") +
+                      "An" + Sgr("1;40;32") + "n" + Sgr("1;40;37") + " \xAE" +
+                      Bars(2) + "\r\n");
+  EXPECT_EQ(File("MURIV.ASC").find('\x1B'), std::string::npos);
+}
+
+TEST_F(ExportTest, Ranges) {
+  std::vector<PostSpec> posts(10, PostSpec{1, 3, today()});
+  WriteWall({User("A", today())}, posts, store::NewSettings(today()));
+  struct Case {
+    std::vector<std::string> args;
+    int first;
+  };
+  for (const Case& c : {Case{{}, 6}, Case{{"-L3"}, 8}, Case{{"-L50"}, 1},
+                        Case{{"-L0"}, 6}, Case{{"-Lx"}, 6}}) {
+    ASSERT_EQ(Run(c.args), 0);
+    std::string text = File("MURIV.ASC");
+    int shown = 0;
+    for (int p = 1; p <= 10; ++p) {
+      bool present =
+          text.find("  p" + std::to_string(p) + " 1\r\n") != std::string::npos;
+      EXPECT_EQ(present, p >= c.first) << "post " << p;
+      shown += present;
+    }
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\xAF'), shown);
+  }
+}
+
+TEST_F(ExportTest, LocalPostsNeverShowWhereTheyCameFrom) {
+  store::SystemSettings s = store::NewSettings(today());
+  EchoSettings(s);
+  s.showDates = 1;
+  WriteWall({User("A", today())}, {{1, 1, {2005, 3, 4}}, {1, 1, {1996, 2, 1}}},
+            s);
+  auto headers = Read<store::PostHeader>(store::names::kMsgs);
+  headers[1].origin = {2, 5, 7};
+  Write(store::names::kMsgs, headers);
+  Write<store::BbsSignature>(store::names::kSig,
+                             {{{}, {2, 5, 7}, "Elsewhere", "\x0B"}});
+  ASSERT_EQ(Run({}), 0);
+  std::string text = File("MURIV.ASC");
+  EXPECT_NE(text.find("\xAF A on 3/4/5 \xAE"), std::string::npos);
+  EXPECT_NE(text.find("\xAF A @ Elsewhere on 2/1/96 \xAE"), std::string::npos);
+}
+
+TEST_F(ExportTest, HeaderAndFooterFiles) {
+  WriteWall({User("A", today())}, {{1, 1, today()}},
+            store::NewSettings(today()));
+  testing::WriteText(tmp / "top.ans",
+                     "TOP LINE\n" + std::string(1000, 'w') + "\r\n\x1ASAUCE");
+  testing::WriteText(tmp / "END.ASC", "the end");
+  ASSERT_EQ(Run({"-Htop", "-Fend"}), 0);
+  std::string ansi = File("MURIV.ANS");
+  EXPECT_EQ(ansi.rfind("TOP LINE\r\n" + std::string(255, 'w') + "\r\n" +
+                           Sgr("1;40;36") + "Murivane V1.40\r\n",
+                       0),
+            0u);
+  EXPECT_EQ(ansi.find(kEsc + "[2J"), std::string::npos);
+  std::string text = File("MURIV.ASC");
+  EXPECT_EQ(text.rfind("Murivane V1.40\r\n", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 9), "the end\r\n");
+}
+
+TEST_F(ExportTest, LeavesOtherEntriesInInuseAndNoTemporaryFiles) {
+  WriteWall({User("A", today())}, {{1, 1, today()}},
+            store::NewSettings(today()));
+  testing::WriteBytes(tmp / "Inuse.Dat", {1, 9, 3});
+  testing::WriteText(tmp / "MURIV.ANS", "old");
+  ASSERT_EQ(Run({"-Tout.txt"}), 0);
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
+            (std::vector<std::uint8_t>{1, 9, 3}));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "Inuse.Dat", "MURIV.ANS", "MsgTxt.Dat", "Msgs.Dat",
+                       "OUT.TXT", "SysInfo.Dat", "Users.Dat"}));
+  EXPECT_NE(File("MURIV.ANS"), "old");
+}
+
+TEST_F(ExportTest, BadInputGivesASoundResultOrAClearError) {
+  WriteWall({User("A", today())}, {{1, 2, today()}, {1, 2, today()}},
+            store::NewSettings(today()));
+  auto headers = Read<store::PostHeader>(store::names::kMsgs);
+  headers[1].firstLine = 3000;  // outside MsgTxt.Dat
+  headers[1].lastLine = 32000;
+  Write(store::names::kMsgs, headers);
+  testing::WriteBytes(tmp / "Users.Dat",
+                      std::vector<std::uint8_t>(150, 0xEE));  // truncated
+  ASSERT_EQ(Run({"-L2"}), 0);
+  std::string text = File("MURIV.ASC");
+  EXPECT_NE(text.find("  p1 2\r\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\xAF'), 2);
+
+  EXPECT_NE(Run({"-A" + std::string(300, 'x')}), 0);
+  EXPECT_NE(console.find("Runtime error"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"),
+            0u);  // entry removed anyway
+
+  std::filesystem::remove(tmp / "MsgTxt.Dat");  // posts without their lines
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
+}
+
+}  // namespace
+}  // namespace murivane::exporter
