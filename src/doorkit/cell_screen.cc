@@ -10,7 +10,8 @@ const Cell& CellScreen::At(int column, int row) const {
   static const Cell kOutside{};
   if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows)
     return kOutside;
-  return cells_[(row - 1) * kScreenColumns + column - 1];
+  return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + column -
+                                         1)];
 }
 
 void CellScreen::Put(int column, int row, Cell cell) {

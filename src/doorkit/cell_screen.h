@@ -74,7 +74,7 @@ class CellScreen {
   void NewLine();
   void ScrollUp();
   Cell& CellAt(int x, int y) {
-    return cells_[(y - 1) * kScreenColumns + x - 1];
+    return cells_[static_cast<std::size_t>((y - 1) * kScreenColumns + x - 1)];
   }
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_{};

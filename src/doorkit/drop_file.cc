@@ -154,9 +154,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.biosVideo = true;
       continue;
     }
+    std::error_code ignored;
     bool slashOption = !a.empty() && a[0] == '/' &&
                        a.find('/', 1) == std::string::npos &&
-                       !std::filesystem::is_directory(original);
+                       !std::filesystem::is_directory(original, ignored);
     if (!a.empty() && (a[0] == '-' || slashOption)) {
       std::string rest = a.substr(1);
       std::string restOriginal = original.substr(1);
@@ -242,7 +243,8 @@ bool ReadDropFile(std::string directory, int node, DropInfo& info) {
       if (info.dropType != 0 && row != info.dropType) continue;
       std::filesystem::path path =
           base::ResolveName(dir, DropFileName(row, node));
-      if (!std::filesystem::is_regular_file(path)) continue;
+      std::error_code ignored;
+      if (!std::filesystem::is_regular_file(path, ignored)) continue;
       std::ifstream in(path, std::ios::binary);
       if (!in) return false;
       std::string content((std::istreambuf_iterator<char>(in)),

@@ -51,6 +51,9 @@ TEST(CommandLineTest, NamesTimeNodeAndPort) {
   EXPECT_EQ(c.directory, "/bbs/Node1/");  // a path, not an option
   EXPECT_EQ(c.nodeText, "LOCAL");
   EXPECT_EQ(c.drop.dropSeconds, 0);
+  // A name too long for the system to look up is an (unknown) option.
+  CommandLine d = ParseCommandLine({"/" + std::string(5000, 'x')});
+  EXPECT_TRUE(d.directory.empty());
   std::uint32_t v = 0;
   EXPECT_TRUE(HexValue("2e8", v));
   EXPECT_EQ(v, 0x2E8u);
