@@ -1,0 +1,262 @@
+#include "doorkit/drop_file.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include "base/file.h"
+#include "base/pstring.h"
+
+namespace murivane::doorkit {
+namespace {
+
+constexpr std::size_t kNameSize = 40;
+
+struct Format {
+  const char* base;
+  const char* extension;
+  const char* keyword;
+  bool nodeInName;
+};
+
+constexpr std::array<Format, 4> kFormats = {{
+    {"Dorinfo", "Def", "RBBS", true},
+    {"Door", "Sys", "GAP", false},
+    {"Chain", "Txt", "WWIV", false},
+    {"Callinfo", "Bbs", "WILDCAT", false},
+}};
+
+enum Item { kPort = 1, kName, kSysop, kBoard, kGraphics, kMinutes };
+
+struct Rule {
+  int file;
+  int line;
+  int column;
+  Item item;
+};
+
+constexpr std::array<Rule, 20> kRules = {{
+    {1, 1, 1, kBoard},     {1, 2, 1, kSysop},    {1, 3, 1, kSysop},
+    {1, 4, 4, kPort},      {1, 7, 1, kName},     {1, 8, 1, kName},
+    {1, 10, 1, kGraphics}, {1, 12, 1, kMinutes}, {2, 1, 4, kPort},
+    {2, 10, 1, kName},     {2, 19, 1, kMinutes}, {2, 20, 1, kGraphics},
+    {3, 2, 1, kName},      {3, 13, 1, kPort},    {3, 14, 1, kGraphics},
+    {3, 16, 1, kMinutes},  {4, 1, 1, kName},     {4, 5, 1, kMinutes},
+    {4, 6, 1, kGraphics},  {4, 29, 4, kPort},
+}};
+
+// Lines applied so far, for the two-part items.
+struct Counters {
+  int names = 0;
+  int sysops = 0;
+  int times = 0;
+};
+
+bool ParseInt(std::string_view s, std::int64_t& value) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return !s.empty() && error == std::errc() && end == s.data() + s.size();
+}
+
+void AddPart(std::string& field, int& count, std::string_view text) {
+  if (count == 0 && field.empty()) {
+    field = base::CutTo(text, kNameSize);
+    ++count;
+  } else if (count > 0) {
+    field = base::CutTo(field + " " + std::string(text), kNameSize);
+    ++count;
+  }
+}
+
+void ApplyDropLine(int file, DropInfo& info, Counters& counters,
+                   std::string_view text, Item item) {
+  switch (item) {
+    case kPort:
+      if (info.dropPort == 0)
+        info.dropPort =
+            text.empty() ? -1 : static_cast<unsigned char>(text[0]) - '0';
+      break;
+    case kName:
+      AddPart(info.dropName, counters.names, text);
+      break;
+    case kSysop:
+      AddPart(info.dropSysop, counters.sysops, text);
+      if (info.dropSysop.empty()) info.dropSysop = "The Sysop";
+      break;
+    case kBoard:
+      if (info.dropBoard.empty()) info.dropBoard = base::CutTo(text, kNameSize);
+      if (info.dropBoard.empty()) info.dropBoard = "The BBS";
+      break;
+    case kGraphics:
+      if (file == 1 || file == 3) {
+        info.dropGraphics = text == "0" ? 2 : 1;
+        info.askGraphics = text == "2";
+      } else if (file == 2) {
+        info.dropGraphics = text == "GR" ? 1 : 2;
+      } else {
+        info.dropGraphics = text == "COLOR" ? 1 : 2;
+      }
+      break;
+    case kMinutes: {
+      if (info.dropSeconds != 0 && counters.times == 0) break;
+      std::int64_t minutes = 0;
+      // A negative or absurd count is no time at all.
+      if (!ParseInt(text, minutes) || minutes < 0) break;
+      std::int64_t seconds = info.dropSeconds + minutes * 60;
+      if (seconds > INT32_MAX) break;
+      info.dropSeconds = static_cast<std::int32_t>(seconds);
+      ++counters.times;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string UpperText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool HexValue(std::string_view s, std::uint32_t& value) {
+  value = 0;
+  for (char c : s) {
+    int digit =
+        std::isxdigit(static_cast<unsigned char>(c))
+            ? (std::isdigit(static_cast<unsigned char>(c))
+                   ? c - '0'
+                   : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10)
+            : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  DropInfo& d = cl.drop;
+  for (const std::string& original : args) {
+    std::string a = UpperText(original);
+    if (a.size() == 1 && a[0] >= '1' && a[0] <= '8') {
+      cl.nodeText = a;
+      continue;
+    }
+    if (a == "LOCAL") {
+      cl.nodeText = "LOCAL";
+      continue;
+    }
+    if (a == "BIOS") {
+      cl.biosVideo = true;
+      continue;
+    }
+    std::error_code ignored;
+    bool slashOption = !a.empty() && a[0] == '/' &&
+                       a.find('/', 1) == std::string::npos &&
+                       !std::filesystem::is_directory(original, ignored);
+    if (!a.empty() && (a[0] == '-' || slashOption)) {
+      std::string rest = a.substr(1);
+      std::string restOriginal = original.substr(1);
+      if (rest.find("COM") != std::string::npos) {
+        cl.fossilMode = false;
+        d.dropPort =
+            rest.size() > 3 ? static_cast<unsigned char>(rest[3]) - '0' : -1;
+        // ",IRQd" and ",base" name hardware the device driver owns: they
+        // are accepted and ignored.
+        continue;
+      }
+      if (rest.empty()) continue;
+      std::string text = rest.substr(1);
+      switch (rest[0]) {
+        case 'F':
+          d.dropName = base::CutTo(text + " " + d.dropName, kNameSize);
+          break;
+        case 'L':
+          d.dropName = base::CutTo(d.dropName + text, kNameSize);
+          break;
+        case 'T': {
+          std::int64_t seconds = 0;
+          d.dropSeconds =
+              ParseInt(text, seconds) && seconds > 0 && seconds <= INT32_MAX
+                  ? static_cast<std::int32_t>(seconds)
+                  : 0;
+          break;
+        }
+        default:
+          break;
+      }
+      continue;
+    }
+    bool keyword = false;
+    for (std::size_t row = 0; row < kFormats.size(); ++row)
+      if (a == kFormats[row].keyword) {
+        d.dropType = static_cast<int>(row) + 1;
+        keyword = true;
+      }
+    if (keyword) continue;
+    cl.directory = original;
+    if (cl.directory.back() != '/') cl.directory += '/';
+  }
+  return cl;
+}
+
+std::string DropFileName(int dropType, int node) {
+  const Format& f = kFormats[static_cast<std::size_t>(dropType - 1)];
+  std::string name = f.base;
+  if (f.nodeInName) name += std::to_string(node);
+  return name + "." + f.extension;
+}
+
+void ApplyDropFile(int dropType, std::string_view content, DropInfo& info) {
+  if (auto eof = content.find('\x1a'); eof != std::string_view::npos)
+    content = content.substr(0, eof);
+  Counters counters;
+  auto rule = kRules.begin();
+  while (rule != kRules.end() && rule->file != dropType) ++rule;
+  int lineNumber = 0;
+  while (!content.empty() && rule != kRules.end() && rule->file == dropType) {
+    std::size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    content = end == std::string_view::npos ? std::string_view()
+                                            : content.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = line.substr(0, std::min<std::size_t>(line.size(), 255));
+    ++lineNumber;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (rule->line != lineNumber) continue;
+    std::size_t cut = static_cast<std::size_t>(rule->column - 1);
+    line = line.substr(std::min(cut, line.size()));
+    ApplyDropLine(dropType, info, counters, line, rule->item);
+    ++rule;
+  }
+}
+
+bool ReadDropFile(std::string directory, int node, DropInfo& info) {
+  directory = base::CutTo(directory, 80);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::filesystem::path dir = directory.empty() ? "." : directory;
+    for (int row = 1; row <= 4; ++row) {
+      if (info.dropType != 0 && row != info.dropType) continue;
+      std::filesystem::path path =
+          base::ResolveName(dir, DropFileName(row, node));
+      std::error_code ignored;
+      if (!std::filesystem::is_regular_file(path, ignored)) continue;
+      std::ifstream in(path, std::ios::binary);
+      if (!in) return false;
+      std::string content((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+      info.dropType = row;
+      ApplyDropFile(row, content, info);
+      return true;
+    }
+    if (directory.empty()) break;
+    directory.clear();
+  }
+  return false;
+}
+
+}  // namespace murivane::doorkit

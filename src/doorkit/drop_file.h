@@ -1,0 +1,72 @@
+// The command line the BBS starts the door with, and the drop files in
+// which it tells the door who is calling.
+//
+// Command line (each argument upper-cased, any order): a digit 1-8 is the
+// node; LOCAL runs without a caller; BIOS is accepted; RBBS, GAP, WWIV and
+// WILDCAT choose the drop file; -COMn (or /COMn) uses the serial device of
+// port n, optionally followed by ",IRQd" and ",base", which are accepted
+// and ignored; -F and -L give the first and last part of the caller's name;
+// -T the time allowance in seconds; anything else is the drop file's
+// directory (kept as spelled: Linux names are case-sensitive). An argument
+// starting with "/" is an option only when it has no other "/" and names
+// no existing directory; otherwise it is a directory.
+//
+// Drop files are text, one item per line; lines are read up to 255
+// characters, leading blanks removed, a CR before the line end and
+// everything after a Ctrl-Z ignored. The table below says which lines are
+// used (line, first column, item):
+//   Dorinfo<n>.Def  1 BBS name, 2+3 sysop's name, 4 port (col 4, the digit
+//                   after COM), 7+8 caller's name, 10 graphics, 12 minutes
+//   Door.Sys        1 port (col 4), 10 caller's name, 19 minutes, 20 graphics
+//   Chain.Txt       2 caller's name, 13 port, 14 graphics, 16 minutes
+//   Callinfo.Bbs    1 caller's name, 5 minutes, 6 graphics, 29 port (col 4)
+// File names are matched without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murivane::doorkit {
+
+struct DropInfo {
+  int dropType = 0;  // 1 Dorinfo, 2 Door, 3 Chain, 4 Callinfo; 0 not given
+  int dropPort = 0;  // 1..8; 0 = none (local)
+  std::string dropName;
+  std::string dropSysop;
+  std::string dropBoard;
+  int dropGraphics = 1;
+  std::int32_t dropSeconds = 0;
+  // The graphics line asked the question "use ANSI?".
+  bool askGraphics = false;
+};
+
+struct CommandLine {
+  std::string nodeText = "1";
+  bool biosVideo = false;
+  bool fossilMode = true;
+  std::string directory;
+  DropInfo drop;
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The file name of drop-file row 1..4 for `node`.
+std::string DropFileName(int dropType, int node);
+
+// Applies the lines of drop-file row `dropType` held in `content`.
+void ApplyDropFile(int dropType, std::string_view content, DropInfo& info);
+
+// Finds and reads the drop file (row info.dropType, or the first that
+// exists when it is 0, which then sets it); looks in the current directory
+// when `directory` has none. False when no file was found or read.
+bool ReadDropFile(std::string directory, int node, DropInfo& info);
+
+std::string UpperText(std::string_view s);
+
+// Reads s as hexadecimal digits; an empty s is valid with value 0.
+bool HexValue(std::string_view s, std::uint32_t& value);
+
+}  // namespace murivane::doorkit

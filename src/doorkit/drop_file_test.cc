@@ -1,0 +1,203 @@
+#include "doorkit/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include "base/exit.h"
+#include "doorkit/start_door.h"
+#include "doorkit/testing/test_caller.h"
+#include "testing/temp_dir.h"
+
+namespace murivane::doorkit {
+namespace {
+
+using murivane::testing::TempDir;
+using murivane::testing::WriteText;
+using testing::TestCaller;
+
+std::string Dorinfo(std::string port, std::string graphics,
+                    std::string minutes) {
+  return "Dark Castle\r\nGREG\r\nSYSOP\r\n" + port +
+         "\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nDALLAS\r\n" + graphics +
+         "\r\n100\r\n" + minutes + "\r\n";
+}
+
+std::string DoorSys(std::string port, std::string minutes, std::string gr) {
+  std::string text = port + "\r\n";
+  for (int line = 2; line <= 20; ++line) {
+    if (line == 10)
+      text += "Jane Doe\r\n";
+    else if (line == 19)
+      text += minutes + "\r\n";
+    else if (line == 20)
+      text += gr + "\r\n";
+    else
+      text += "x\r\n";
+  }
+  return text;
+}
+
+TEST(CommandLineTest, NamesTimeNodeAndPort) {
+  CommandLine a = ParseCommandLine({"-Fjohn", "-Lsmith", "3", "-T600"});
+  EXPECT_EQ(a.drop.dropName, "JOHN SMITH");
+  EXPECT_EQ(a.drop.dropSeconds, 600);
+  EXPECT_EQ(a.nodeText, "3");
+  CommandLine b = ParseCommandLine({"/Lsmith", "/Fjohn", "-COM2,IRQ5,2E8"});
+  EXPECT_EQ(b.drop.dropName, "JOHN SMITH");
+  EXPECT_FALSE(b.fossilMode);
+  EXPECT_EQ(b.drop.dropPort, 2);
+  CommandLine c =
+      ParseCommandLine({"gap", "/bbs/Node1", "LOCAL", "-X", "-T-5"});
+  EXPECT_EQ(c.drop.dropType, 2);
+  EXPECT_EQ(c.directory, "/bbs/Node1/");  // a path, not an option
+  EXPECT_EQ(c.nodeText, "LOCAL");
+  EXPECT_EQ(c.drop.dropSeconds, 0);
+  // A name too long for the system to look up is an (unknown) option.
+  CommandLine d = ParseCommandLine({"/" + std::string(5000, 'x')});
+  EXPECT_TRUE(d.directory.empty());
+  std::uint32_t v = 0;
+  EXPECT_TRUE(HexValue("2e8", v));
+  EXPECT_EQ(v, 0x2E8u);
+  EXPECT_FALSE(HexValue("2g", v));
+}
+
+TEST(DropFileTest, EachFormatGivesItsItems) {
+  struct Case {
+    int type;
+    std::string content;
+    std::string name;
+    int port;
+    int graphics;
+    std::int32_t seconds;
+  } cases[] = {
+      {1, Dorinfo("COM2", "1", "45"), "JOHN SMITH", 2, 1, 2700},
+      {1, Dorinfo("COM0", "0", "10"), "JOHN SMITH", 0, 2, 600},
+      {2, DoorSys("COM1:", "30", "GR"), "Jane Doe", 1, 1, 1800},
+      {2, DoorSys("COM1:", "30", "NG"), "Jane Doe", 1, 2, 1800},
+      {3, "1\nBOB\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\n3\n1\nx\n12\n", "BOB", 3, 1,
+       720},
+      {4, "AL\nx\nx\nx\n5\nCOLOR\n", "AL", 0, 1, 300},
+  };
+  for (const auto& c : cases) {
+    DropInfo info;
+    ApplyDropFile(c.type, c.content, info);
+    EXPECT_EQ(info.dropName, c.name) << c.type;
+    EXPECT_EQ(info.dropPort, c.port) << c.type;
+    EXPECT_EQ(info.dropGraphics, c.graphics) << c.type;
+    EXPECT_EQ(info.dropSeconds, c.seconds) << c.type;
+  }
+  DropInfo dorinfo;
+  ApplyDropFile(1, Dorinfo("COM1", "1", "5"), dorinfo);
+  EXPECT_EQ(dorinfo.dropSysop, "GREG SYSOP");
+  EXPECT_EQ(dorinfo.dropBoard, "Dark Castle");
+}
+
+TEST(DropFileTest, BadContentNeverBreaksTheParser) {
+  std::string longName(300, 'N');
+  struct Case {
+    std::string content;
+    std::int32_t seconds;
+  } cases[] = {
+      {"", 0},
+      {Dorinfo("COM1", "1", "-5"), 0},
+      {Dorinfo("COM1", "1", "999999999999"), 0},
+      {Dorinfo("COM1", "1", "ten"), 0},
+      {std::string("\0\xff\x01\x1a", 4), 0},
+      {"a\rb\rc\rd", 0},  // no line ends the parser knows
+      {Dorinfo("COM1", "1", "7").substr(0, 30), 0},
+  };
+  for (const auto& c : cases) {
+    DropInfo info;
+    ApplyDropFile(1, c.content, info);
+    EXPECT_EQ(info.dropSeconds, c.seconds);
+    EXPECT_LE(info.dropName.size(), 40u);
+  }
+  DropInfo info;
+  ApplyDropFile(2, DoorSys("COM1", "5", "GR").replace(7, 1, longName), info);
+  EXPECT_LE(info.dropName.size(), 40u);
+}
+
+class StartDoorTest : public ::testing::Test {
+ protected:
+  void Start(TestCaller& caller, std::vector<std::string> args) {
+    args.push_back(dir_.path().string());
+    int fd = caller.doorFd();
+    DoorKit& door = caller.door();
+    StartDoor(door, args, [fd, &door](int, bool) -> std::unique_ptr<Line> {
+      door.AttachLine(nullptr);  // the harness's own line gives its fd back
+      return std::make_unique<StreamLine>(fd, fd);
+    });
+  }
+  TempDir dir_;
+};
+
+TEST_F(StartDoorTest, CommandLineTimeWinsAndDropFileLowersAllowance) {
+  WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "1", "45"));
+  TestCaller a;
+  Start(a, {"-T600"});
+  EXPECT_EQ(a.session().timeLimit, 600);
+  EXPECT_EQ(a.session().callerName, "JOHN SMITH");
+  TestCaller b;
+  Start(b, {});
+  EXPECT_EQ(b.session().timeLimit, 2700);
+  WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "1", "0"));
+  TestCaller c;
+  Start(c, {});
+  EXPECT_EQ(c.session().timeLimit, 18000);
+}
+
+TEST_F(StartDoorTest, AutoDetectionPrefersDoorSysAndNodeNamesDorinfo) {
+  WriteText(dir_ / "chain.txt", "1\nBOB\n");
+  WriteText(dir_ / "door.sys", DoorSys("COM1", "5", "GR"));
+  TestCaller a;
+  Start(a, {});
+  EXPECT_EQ(a.session().callerName, "Jane Doe");
+  WriteText(dir_ / "Dorinfo3.Def", Dorinfo("COM1", "1", "5"));
+  TestCaller b;
+  Start(b, {"3", "RBBS"});
+  EXPECT_EQ(b.session().callerName, "JOHN SMITH");
+  EXPECT_EQ(b.session().nodeNumber, 3);
+}
+
+TEST_F(StartDoorTest, UnknownGraphicsModeIsAsked) {
+  WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "2", "5"));
+  for (auto [key, mode] : {std::pair{"\r", 1}, {" ", 1}, {"y", 1}, {"n", 2}}) {
+    TestCaller caller;
+    caller.Type(key);
+    Start(caller, {});
+    EXPECT_EQ(caller.session().graphicsMode, mode) << key;
+    EXPECT_EQ(caller.Row(1), "Unknown graphics mode, use ANSI(Y/n)?");
+  }
+}
+
+TEST_F(StartDoorTest, BadDropFilesEndWithTheirExitCodes) {
+  auto exitCode = [this](std::vector<std::string> args) {
+    TestCaller caller;
+    try {
+      Start(caller, args);
+    } catch (const base::ProgramExit& e) {
+      return e.code();
+    }
+    return -1;
+  };
+  EXPECT_EQ(exitCode({}), kExitDropFile);  // none there
+  WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM9", "1", "5"));
+  EXPECT_EQ(exitCode({}), kExitDropFile);
+  WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "1", "5"));
+  TestCaller caller;
+  EXPECT_THROW(StartDoor(caller.door(), {dir_.path().string()},
+                         [](int, bool) { return std::unique_ptr<Line>(); }),
+               base::ProgramExit);
+}
+
+TEST_F(StartDoorTest, LocalRunAsksForTheName) {
+  TestCaller caller({.kind = testing::CallKind::kLocal});
+  caller.keyboard().Press("sysop\r");
+  Start(caller, {"LOCAL", "GAP", "-T60"});
+  EXPECT_EQ(caller.session().callerName, "SYSOP");
+  EXPECT_EQ(caller.session().timeLimit, 18000);
+  EXPECT_EQ(caller.LocalRow(1), " Enter Your Name: sysop");
+  EXPECT_NE(caller.LocalRow(25).find("SYSOP"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace murivane::doorkit

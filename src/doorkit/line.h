@@ -1,0 +1,108 @@
+// The caller's line: a receive ring and a transmit ring between the program
+// and a device, and a pump that moves bytes between them. The pump runs
+// whenever the program sends or waits and never blocks; waits block in
+// poll(2) on the descriptors the line names.
+//
+// Carrier: the line has not hung up (end of file, EIO, EPIPE, a reset) and,
+// on a serial device, the modem reports carrier detect.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "doorkit/byte_ring.h"
+#include "doorkit/posix_guards.h"
+
+namespace murivane::doorkit {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
+  ByteRing& rx() { return rx_; }
+  ByteRing& tx() { return tx_; }
+
+  // Reads what the device holds into the receive ring (bytes that find the
+  // ring full are dropped and counted as an overrun) and writes what the
+  // transmit ring holds, as far as the device takes it without waiting.
+  void Pump();
+  bool CarrierPresent();
+  void PurgeInput();
+  void PurgeOutput();
+
+  // The descriptors a wait watches: input always, output while the
+  // transmit ring holds bytes.
+  void AddPollFds(std::vector<pollfd>& fds) const;
+  // The longest a wait may block before the carrier must be looked at
+  // again (a modem's carrier line raises no event), or -1.
+  virtual int carrierPollMs() const { return -1; }
+  bool overrun() const { return overrun_; }
+  bool hungUp() const { return hungUp_; }
+
+ protected:
+  Line(int inFd, int outFd) : in_(inFd), out_(outFd) {}
+  virtual bool ModemCarrier() { return true; }
+  virtual void DiscardDeviceInput();
+  virtual void DiscardDeviceOutput() {}
+  int inFd() const { return in_; }
+
+ private:
+  void ReadIn();
+  void WriteOut();
+
+  int in_;
+  int out_;
+  ByteRing rx_;
+  ByteRing tx_;
+  bool hungUp_ = false;
+  bool overrun_ = false;
+};
+
+// The caller on descriptors the BBS handed over (standard input and output,
+// a socket, a pipe or a pseudo-terminal). A terminal is put into raw mode
+// for the call and given back as it was.
+class StreamLine final : public Line {
+ public:
+  StreamLine(int inFd, int outFd);
+  ~StreamLine() override = default;
+
+ private:
+  std::optional<RawTerminal> raw_;
+  std::optional<NonBlocking> inFlags_;
+  std::optional<NonBlocking> outFlags_;
+};
+
+// A serial device through termios. The line speed and character format
+// stay as the BBS left them; the device goes into raw mode, DTR is raised at
+// open and dropped at close.
+class SerialLine final : public Line {
+ public:
+  // Opens `device`; nullptr when it cannot be opened.
+  static std::unique_ptr<SerialLine> Open(const std::string& device);
+  ~SerialLine() override;
+  int carrierPollMs() const override { return hasModemLines_ ? 1000 : -1; }
+
+ private:
+  explicit SerialLine(base::File file);
+  bool ModemCarrier() override;
+  void DiscardDeviceInput() override;
+  void DiscardDeviceOutput() override;
+
+  base::File file_;
+  std::optional<RawTerminal> raw_;
+  bool hasModemLines_ = false;
+};
+
+// The device of port index 0..7 (COM1 = /dev/ttyS0), or the device named
+// by MURIV_COM<n> (for example MURIV_COM1=/dev/ttyUSB0) in the environment.
+std::string SerialDeviceName(int portIndex);
+
+}  // namespace murivane::doorkit

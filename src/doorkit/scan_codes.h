@@ -1,0 +1,37 @@
+// The PC keyboard's extended keys as the door reads them: a zero byte, then
+// the key's scan code. The local view and the caller's key decoder both
+// deliver keys in this form.
+#pragma once
+
+#include <cstdint>
+
+namespace murivane::doorkit::scan {
+
+inline constexpr std::uint8_t kF1 = 0x3B;
+inline constexpr std::uint8_t kF2 = 0x3C;
+inline constexpr std::uint8_t kF3 = 0x3D;
+inline constexpr std::uint8_t kF4 = 0x3E;
+inline constexpr std::uint8_t kF5 = 0x3F;
+inline constexpr std::uint8_t kF6 = 0x40;
+inline constexpr std::uint8_t kF7 = 0x41;
+inline constexpr std::uint8_t kF8 = 0x42;
+inline constexpr std::uint8_t kF9 = 0x43;
+inline constexpr std::uint8_t kF10 = 0x44;
+inline constexpr std::uint8_t kHome = 0x47;
+inline constexpr std::uint8_t kUp = 0x48;
+inline constexpr std::uint8_t kPgUp = 0x49;
+inline constexpr std::uint8_t kLeft = 0x4B;
+inline constexpr std::uint8_t kRight = 0x4D;
+inline constexpr std::uint8_t kEnd = 0x4F;
+inline constexpr std::uint8_t kDown = 0x50;
+inline constexpr std::uint8_t kPgDn = 0x51;
+inline constexpr std::uint8_t kIns = 0x52;
+inline constexpr std::uint8_t kDel = 0x53;
+inline constexpr std::uint8_t kCtrlLeft = 0x73;
+inline constexpr std::uint8_t kCtrlRight = 0x74;
+inline constexpr std::uint8_t kCtrlEnd = 0x75;
+inline constexpr std::uint8_t kCtrlPgDn = 0x76;
+inline constexpr std::uint8_t kCtrlHome = 0x77;
+inline constexpr std::uint8_t kCtrlPgUp = 0x84;
+
+}  // namespace murivane::doorkit::scan

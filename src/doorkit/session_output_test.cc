@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "base/exit.h"
+#include "doorkit/door_kit.h"
+#include "doorkit/testing/test_caller.h"
+#include "testing/temp_dir.h"
+
+namespace murivane::doorkit {
+namespace {
+
+using testing::CallerOptions;
+using testing::CallKind;
+using testing::TestCaller;
+
+TEST(SessionOutputTest, ColourSequencesAreByteExact) {
+  struct Case {
+    int fore;
+    const char* sent;
+  } cases[] = {
+      {14, "\x1b[0;1;40;33m"}, {7 + 128, "\x1b[0;5;40;37m"},
+      {9, "\x1b[0;1;40;34m"},  {1, "\x1b[0;40;34m"},
+      {4, "\x1b[0;40;31m"},    {15 + 128, "\x1b[0;5;1;40;37m"},
+  };
+  for (const auto& c : cases) {
+    TestCaller caller;
+    caller.TakeReceived();
+    caller.door().SetFore(c.fore);
+    EXPECT_EQ(caller.TakeReceived(), c.sent) << "SetFore(" << c.fore << ")";
+  }
+}
+
+TEST(SessionOutputTest, ColoursThenMoveInFullAndNarrowWindow) {
+  TestCaller caller;
+  caller.TakeReceived();
+  caller.door().SetColours(14, 1);
+  caller.door().MoveCursor(10, 5);
+  EXPECT_EQ(caller.TakeReceived(), "\x1b[0;1;44;33m\x1b[5;10H");
+  caller.door().SetWindow(1, 3, 80, 20);
+  caller.door().MoveCursor(10, 5);
+  EXPECT_EQ(caller.TakeReceived(), "\x1b[7;10H");
+}
+
+TEST(SessionOutputTest, CallerSeesColouredTextWhereItWasPut) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  door.SetColours(14, 1);
+  door.MoveCursor(10, 5);
+  door.ShowText("Hello");
+  auto cell = caller.Cell(10, 5);
+  EXPECT_EQ(cell.ch, U'H');
+  EXPECT_EQ(cell.fore, 14);
+  EXPECT_EQ(cell.back, 1);
+  EXPECT_EQ(caller.terminal().Text(10, 5, 5), "Hello");
+  EXPECT_EQ(caller.terminal().cursorColumn(), 15);
+  // The local screen shows the same, in the same colours.
+  EXPECT_EQ(caller.LocalRow(5), "         Hello");
+  EXPECT_EQ(door.screen().At(10, 5).attr, 0x1E);
+}
+
+TEST(SessionOutputTest, EveryLineStartResendsTheCursorPosition) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  door.SetWindow(1, 3, 80, 20);
+  door.ClearScreen();
+  caller.TakeReceived();
+  door.ShowLine("one");
+  door.ShowText("two");
+  door.ShowText("three");
+  EXPECT_EQ(caller.TakeReceived(), "\x1b[3;1Hone\r\n\x1b[4;1Htwothree");
+  EXPECT_EQ(caller.Row(3), "one");
+  EXPECT_EQ(caller.Row(4), "twothree");
+}
+
+TEST(SessionOutputTest, ClearScreenFullWindowAndNarrowWindow) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  caller.TakeReceived();
+  door.ClearScreen();
+  EXPECT_EQ(caller.TakeReceived(), "\x1b[2J\x1b[H");
+
+  door.MoveCursor(1, 1);
+  door.ShowText("XXXXXXXXXX");
+  door.SetWindow(2, 1, 5, 2);
+  caller.TakeReceived();
+  door.ClearScreen();
+  std::string sent = caller.TakeReceived();
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(sent, "\x1b[1;2H    \x1b[2;2H    \x1b[1;2H");
+  EXPECT_EQ(caller.Row(1), "X    XXXXX");
+}
+
+TEST(SessionOutputTest, AsciiCallerGetsNoEscapesAndMovesOnlyRight) {
+  TestCaller caller({.kind = CallKind::kAscii});
+  DoorKit& door = caller.door();
+  caller.TakeReceived();
+  door.SetColours(14, 1);
+  door.SetFore(3);
+  door.ClearScreen();
+  door.ClearToEnd();
+  EXPECT_EQ(caller.TakeReceived(), "");
+  door.ShowText("ab");
+  door.MoveCursor(6, 1);  // right on the same row: blanks
+  door.ShowText("c");
+  door.MoveCursor(2, 1);  // left: nothing
+  door.MoveCursor(9, 4);  // another row: nothing
+  EXPECT_EQ(caller.TakeReceived(), "ab   c");
+  // Box characters arrive as plain ASCII.
+  door.ShowText("\xC9\xCD\xBB\xBA\x10\x1F");
+  EXPECT_EQ(caller.TakeReceived(), "+-+|>v");
+}
+
+TEST(SessionOutputTest, LastCellOfTheLocalScreenDoesNotScroll) {
+  TestCaller caller({.kind = CallKind::kLocal});
+  DoorKit& door = caller.door();
+  door.ClearScreen();
+  door.ShowText("top");
+  door.MoveCursor(71, 23);  // window rows 1..23 with two status rows
+  door.ShowText("0123456789");
+  EXPECT_EQ(caller.LocalRow(1), "top");
+  EXPECT_EQ(caller.LocalRow(23).substr(70), "0123456789");
+  // One character more scrolls.
+  door.ShowText("!");
+  EXPECT_EQ(caller.LocalRow(1), "");
+  EXPECT_EQ(caller.LocalRow(22).substr(70), "0123456789");
+  EXPECT_EQ(caller.LocalRow(23), "!");
+  // The status line stays where it is.
+  EXPECT_NE(caller.LocalRow(25).find("Time Left"), std::string::npos);
+}
+
+TEST(SessionOutputTest, RemoteEchoKeepsLastCellRuleToo) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  door.ShowText("top");
+  door.MoveCursor(78, 23);
+  door.ShowText("abc");
+  EXPECT_EQ(caller.LocalRow(1), "top");
+  EXPECT_EQ(caller.LocalRow(23).substr(77), "abc");
+}
+
+TEST(SessionOutputTest, SpacesAndNumText) {
+  EXPECT_EQ(Spaces(0), "");
+  EXPECT_EQ(Spaces(-3), "");
+  EXPECT_EQ(Spaces(3), "   ");
+  EXPECT_EQ(NumText(0), "0");
+  EXPECT_EQ(NumText(-2147483647 - 1), "-2147483648");
+  EXPECT_EQ(NumText(1234), "1234");
+}
+
+TEST(SessionOutputTest, SaveAndRestoreRegionRepaintsBothScreens) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  door.ClearScreen();
+  door.SetColours(12, 0);
+  door.MoveCursor(5, 3);
+  door.ShowText("red");
+  door.SetColours(10, 1);
+  door.ShowText("green");
+  door.MoveCursor(2, 2);
+  door.SaveRegion(1, 1, 80, 10);
+  EXPECT_EQ(door.regionDepth(), 1u);
+  door.SetColours(7, 0);
+  door.ClearScreen();
+  door.ShowText("popup");
+  door.RestoreRegion();
+  EXPECT_EQ(door.regionDepth(), 0u);
+  EXPECT_EQ(caller.terminal().Text(5, 3, 8), "redgreen");
+  EXPECT_EQ(caller.Cell(5, 3).fore, 12);
+  EXPECT_EQ(caller.Cell(8, 3).fore, 10);
+  EXPECT_EQ(caller.Cell(8, 3).back, 1);
+  EXPECT_EQ(caller.Row(1), "");
+  EXPECT_EQ(caller.terminal().cursorColumn(), 2);
+  EXPECT_EQ(caller.terminal().cursorRow(), 2);
+  EXPECT_EQ(caller.LocalRow(3), "    redgreen");
+}
+
+TEST(SessionOutputTest, AsciiRestoredRegionStartsEachRowOnANewLine) {
+  TestCaller caller({.kind = CallKind::kAscii});
+  DoorKit& door = caller.door();
+  door.ShowLine("ab");
+  door.ShowText("cd");
+  door.SaveRegion(1, 1, 2, 2);
+  caller.TakeReceived();
+  door.RestoreRegion();
+  EXPECT_EQ(caller.TakeReceived(), "\r\nab\r\ncd");
+}
+
+std::vector<std::uint8_t> ScreenFile(int l, int t, int r, int b,
+                                     std::string_view text, std::uint8_t attr) {
+  std::vector<std::uint8_t> bytes = {
+      static_cast<std::uint8_t>(l), static_cast<std::uint8_t>(t),
+      static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(b)};
+  for (char c : text) {
+    bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.push_back(attr);
+  }
+  return bytes;
+}
+
+TEST(SessionOutputTest, ShowFilePaintsAtItsOwnCornersCaseInsensitively) {
+  murivane::testing::TempDir dir;
+  murivane::testing::WriteBytes(dir / "OpenScr.Dat", ScreenFile(3, 2, 6, 3,
+                                                                "ab\xDB"
+                                                                "cdefgh",
+                                                                0x1C));
+  TestCaller caller;
+  caller.door().ShowFile((dir / "OPENSCR.DAT").string(), false);
+  EXPECT_EQ(caller.terminal().Text(3, 2, 4), "ab█c");
+  EXPECT_EQ(caller.terminal().Text(3, 3, 4), "defg");
+  EXPECT_EQ(caller.Cell(3, 2).fore, 12);
+  EXPECT_EQ(caller.Cell(3, 2).back, 1);
+}
+
+TEST(SessionOutputTest, ShowFileFailuresAreRunTimeErrors) {
+  murivane::testing::TempDir dir;
+  murivane::testing::WriteBytes(dir / "short.dat",
+                                ScreenFile(1, 1, 80, 25, "abc", 7));
+  murivane::testing::WriteBytes(dir / "bad.dat", ScreenFile(9, 1, 2, 1, "", 7));
+  TestCaller caller;
+  for (const char* name : {"missing.dat", "short.dat", "bad.dat"})
+    EXPECT_THROW(caller.door().ShowFile((dir / name).string(), false),
+                 base::RunTimeError)
+        << name;
+}
+
+TEST(SessionOutputTest, AbortableShowFileStopsAtAKeyAndDropsQueuedOutput) {
+  murivane::testing::TempDir dir;
+  std::string text(80 * 20, 'x');
+  murivane::testing::WriteBytes(dir / "big.dat",
+                                ScreenFile(1, 1, 80, 20, text, 7));
+  TestCaller caller;
+  caller.Type(" ");
+  caller.TakeReceived();
+  caller.door().ShowFile((dir / "big.dat").string(), true);
+  EXPECT_EQ(caller.TakeReceived(), "");
+  EXPECT_TRUE(caller.door().KeyWaiting());
+}
+
+TEST(SessionOutputTest, BeepIsBelForCallerAndToneLocally) {
+  TestCaller remote;
+  remote.door().Beep();
+  EXPECT_EQ(remote.bells(), 1);
+  EXPECT_EQ(remote.LocalRow(1), "");
+  TestCaller local({.kind = CallKind::kLocal});
+  local.door().Beep();
+  EXPECT_EQ(local.view().beeps, 1);
+}
+
+}  // namespace
+}  // namespace murivane::doorkit

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "doorkit/day_time.h"
+#include "doorkit/door_kit.h"
+#include "doorkit/scan_codes.h"
+#include "doorkit/testing/test_caller.h"
+
+namespace murivane::doorkit {
+namespace {
+
+using testing::TestCaller;
+
+TEST(StatusLineTest, OneRowLayout) {
+  TestCaller caller({.timeLimit = 3909});
+  DoorSession& s = caller.session();
+  s.statusRows = 1;
+  s.callerName = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+  caller.door().DrawStatusLine();
+  caller.door().ShowTimeLeft(s.sessionStart);
+  std::string row = caller.LocalRow(25);
+  EXPECT_EQ(row,
+            " ABCDEFGHIJKLMNOPQR│ Dos │ COM1  │ ANSI │ Time: 1:05:09│ F8 = "
+            "Kill │ F10 = Chat");
+  EXPECT_EQ(caller.door().screen().At(1, 25).attr, 0x1F);
+}
+
+TEST(StatusLineTest, TwoRowLayoutAndNegativeTimeLeavesField) {
+  TestCaller caller({.timeLimit = 60});
+  DoorSession& s = caller.session();
+  s.ProgramTitle = "Wall";
+  s.fossilMode = false;
+  s.portIndex = 1;
+  caller.door().DrawStatusLine();
+  EXPECT_TRUE(caller.LocalRow(24).starts_with(" *COM2 │"));
+  EXPECT_EQ(caller.door().screen().At(37, 24).ch, 'W');  // 39 - 4 / 2
+  EXPECT_EQ(caller.door().screen().At(37, 24).attr, 0x1C);
+  caller.door().ShowTimeLeft(s.sessionStart + 1);
+  std::string before = caller.LocalRow(25);
+  EXPECT_NE(before.find("0:00:59"), std::string::npos);
+  caller.door().ShowTimeLeft(s.sessionStart + 100);
+  EXPECT_EQ(caller.LocalRow(25), before);
+}
+
+TEST(SysopChatTest, ChatIsCreditedAndScreenComesBack) {
+  TestCaller caller({.timeLimit = 600});
+  DoorKit& door = caller.door();
+  door.session().ProgramTitle = "Wall";
+  door.ShowText("before");
+  caller.keyboard().PressExtended(scan::kF10);
+  caller.PressAt(1, "hi");
+  caller.TypeAt(2, "yo\r");
+  caller.PressAt(180, std::string("\0", 1) + char(scan::kF10));
+  caller.TypeAt(181, "k");
+  EXPECT_EQ(door.GetKey(), 'k');
+  EXPECT_EQ(door.session().timeLimit, 600 + 180);
+  EXPECT_TRUE(door.session().timeWarned);
+  EXPECT_EQ(caller.Row(1), "before");  // the region came back
+  std::string all = caller.Received();
+  EXPECT_NE(all.find("Wall chat mode activated."), std::string::npos);
+  // The sysop types in light cyan, the caller in light green.
+  auto sysop = all.find("\x1b[0;1;40;36m");
+  auto callerColour = all.find("\x1b[0;1;40;32m");
+  ASSERT_NE(sysop, std::string::npos);
+  ASSERT_NE(callerColour, std::string::npos);
+  EXPECT_LT(sysop, all.find("hi"));
+  EXPECT_LT(callerColour, all.find("yo"));
+}
+
+TEST(SysopChatTest, LongLineCarriesItsLastWordToTheNextRow) {
+  TestCaller caller;
+  caller.keyboard().PressExtended(scan::kF10);
+  std::string words;
+  while (words.size() < 200)
+    words += "word" + std::to_string(words.size()) + " ";
+  caller.PressAt(1, words);
+  caller.PressAt(2, std::string("\0", 1) + char(scan::kF10));
+  caller.TypeAt(3, "k");
+  // Capture the chat screen before it is restored.
+  std::string first, second, third;
+  caller.waiter().Schedule(Millis(caller.clock().Now()) + 1500, [&] {
+    first = caller.Row(2);
+    second = caller.Row(3);
+    third = caller.Row(4);
+  });
+  EXPECT_EQ(caller.door().GetKey(), 'k');
+  // Every row ends on a whole word and the words read on unbroken.
+  EXPECT_LT(first.size(), 80u);
+  EXPECT_TRUE(second.starts_with("word"));
+  EXPECT_TRUE(third.starts_with("word"));
+  std::string joined = first + " " + second + " " + third;
+  EXPECT_TRUE(words.starts_with(joined)) << joined << "\n" << words;
+}
+
+}  // namespace
+}  // namespace murivane::doorkit
