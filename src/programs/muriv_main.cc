@@ -1,10 +1,10 @@
 // muriv: the graffiti wall door.
-#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "wall/door_main.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  std::printf(
-      "Murivane graffiti wall door\n"
-      "Usage: muriv <node> [LOCAL] [drop file options]\n");
-  return argc > 1 ? 1 : 0;
+  return murivane::wall::RunDoorProgram(
+      std::vector<std::string>(argv + 1, argv + argc));
 }

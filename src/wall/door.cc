@@ -1,0 +1,93 @@
+#include "wall/door.h"
+
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "base/file.h"
+#include "store/file_names.h"
+
+namespace murivane::wall {
+namespace {
+
+// Unexpected failures that are none of the named run-time errors.
+constexpr int kUnexpectedError = 217;
+
+void MakeDirectory(const std::filesystem::path& dir, std::string_view name) {
+  std::error_code ignored;  // it exists already, in some spelling
+  std::filesystem::create_directory(base::ResolveName(dir, name), ignored);
+}
+
+}  // namespace
+
+Door::Door(doorkit::DoorKit& kit, const std::filesystem::path& dir)
+    : kit_(kit),
+      dir_(dir),
+      clock_(kit),
+      data_(dir, clock_),
+      wall_(data_, this),
+      random_(std::random_device{}()) {}
+
+store::NodeId Door::SessionNode() const {
+  const doorkit::DoorSession& s = kit_.session();
+  if (s.localMode) return 0;
+  // On standard input and output every node names the same port.
+  if (s.fossilMode) return static_cast<store::NodeId>(s.nodeNumber);
+  return static_cast<store::NodeId>(s.portIndex + 1);
+}
+
+void Door::SetUpSession() {
+  MakeDirectory(dir_, store::names::kInfiles);
+  MakeDirectory(dir_, store::names::kOutfiles);
+  doorkit::DoorSession& s = kit_.session();
+  s.keypadEditing = false;
+  s.biosVideo = false;
+  s.ProgramTitle = std::string(kDoorTitle);
+  s.timeLimit = kDoorTimeLimit;
+  s.statusRows = 1;
+}
+
+void Door::StartWall() {
+  wall_.StartSession(SessionNode());
+  wall_.FindOrAddUser(kit_.session().callerName);
+}
+
+int Door::Run(const std::function<void()>& startKit) {
+  int code = 0;
+  std::optional<base::RunTimeError> error;
+  try {
+    SetUpSession();
+    startKit();
+    StartWall();
+    MainMenu();
+  } catch (const base::ProgramExit& e) {
+    code = e.code();
+  } catch (const base::RunTimeError& e) {
+    error = e;
+  } catch (const std::bad_alloc&) {
+    error = base::RunTimeError(203, "out of memory");
+  } catch (const std::out_of_range& e) {
+    error = base::RunTimeError(201, e.what());
+  } catch (const std::length_error& e) {
+    error = base::RunTimeError(201, e.what());
+  } catch (const std::exception& e) {
+    error = base::RunTimeError(kUnexpectedError, e.what());
+  }
+  if (error) code = error->number();
+  return ExitHandler(code, error ? &*error : nullptr);
+}
+
+void Door::ShowMaintenanceNotice() {
+  kit_.ClearScreen();
+  kit_.SetFore(15);
+  kit_.ShowText("-");
+  kit_.SetFore(14);
+  kit_.ShowText("=");
+  kit_.SetFore(12);
+  kit_.ShowText("> ");
+  kit_.SetFore(11);
+  kit_.ShowText("Performing Daily Maintenance, please wait.");
+}
+
+}  // namespace murivane::wall

@@ -1,0 +1,89 @@
+// The door program's own flow: the session start after the kit is up, the
+// opening screen, the wall view and the main menu, and the one way out
+// through ExitHandler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "base/clock.h"
+#include "base/exit.h"
+#include "doorkit/door_kit.h"
+#include "store/shared_file.h"
+#include "store/wall_data.h"
+#include "wall/page/page_builder.h"
+
+namespace murivane::wall {
+
+inline constexpr std::string_view kDoorTitle = "Murivane V1.41";
+inline constexpr int kDoorTimeLimit = 18000;
+
+// The store's clock inside the door: pauses go through the kit, so that a
+// wait for a busy file still watches the carrier and the time.
+class KitClock final : public base::Clock {
+ public:
+  explicit KitClock(doorkit::DoorKit& kit) : kit_(kit) {}
+  base::LocalTime Now() override { return kit_.clock().Now(); }
+  void PauseTenths(int tenths) override { kit_.PauseTenths(tenths); }
+
+ private:
+  doorkit::DoorKit& kit_;
+};
+
+class Door final : public store::SessionNotice {
+ public:
+  // `dir` is the door directory; the kit is set up by the caller.
+  Door(doorkit::DoorKit& kit, const std::filesystem::path& dir);
+
+  // Runs the door from the kit's start-up (`startKit`, which reads the
+  // command line and opens the line) to the end, through ExitHandler.
+  // Returns the exit code.
+  int Run(const std::function<void()>& startKit);
+
+  // The door's session values (title, time limit, status rows and the
+  // InterBBS directories), set before the kit starts.
+  void SetUpSession();
+  // The wall session and the caller's record: what follows the kit's
+  // start-up.
+  void StartWall();
+
+  // The pieces, public for tests.
+  void MainMenu();
+  void OpeningScreen();
+  void ShowColouredLine(std::string_view text, std::string_view colours);
+  PageLines BuildPage(int& start);
+  void ShowPage(int& start);
+  void ViewWall(int first);
+  void ReadFromNumber();
+  // The way out: tells the caller why, reports a crash, writes the session
+  // back. Returns the program's exit code.
+  int ExitHandler(int code, const base::RunTimeError* error);
+
+  void ShowMaintenanceNotice() override;
+
+  store::WallData& wall() { return wall_; }
+  doorkit::DoorKit& kit() { return kit_; }
+  void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
+
+ private:
+  store::NodeId SessionNode() const;
+  void DrawMenu(bool sysop);
+  void MenuItem(std::string_view key, std::string_view rest, int column);
+  void AccessDenied();
+  void NotAvailable();
+  void RefuseTwit();
+  void ViewPrompt(int current, int next, bool forward);
+  void ShowCrash(const std::vector<std::string>& report);
+  void ShowExitTexts(int code);
+
+  doorkit::DoorKit& kit_;
+  std::filesystem::path dir_;
+  KitClock clock_;
+  store::DataDir data_;
+  store::WallData wall_;
+  std::mt19937 random_;
+};
+
+}  // namespace murivane::wall

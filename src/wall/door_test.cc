@@ -1,0 +1,296 @@
+// The door through the test caller: what a caller sees from the opening
+// screen to the way out, and what reaches the data files.
+#include "wall/door.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "doorkit/testing/test_caller.h"
+#include "store/wall_fixture.h"
+
+namespace murivane::wall {
+namespace {
+
+using doorkit::testing::CallerOptions;
+using doorkit::testing::CallKind;
+using doorkit::testing::TestCaller;
+using store::names::kUsers;
+
+constexpr base::LocalTime kCallTime{2024, 5, 1, 12 * 3600, 0};
+const store::StoredDate kCallDay{2024, 5, 1};
+
+class DoorTest : public store::WallFixture {
+ protected:
+  void SetUp() override {
+    // A small opening screen: "HI!" in yellow on blue at the top left.
+    testing::WriteBytes(tmp / "OPENSCR.DAT",
+                        {1, 1, 3, 1, 'H', 0x1E, 'I', 0x1E, '!', 0x1E});
+  }
+
+  void MakeWall(std::vector<store::UserRecord> users,
+                std::vector<PostSpec> posts,
+                store::SystemSettings settings = store::NewSettings(kCallDay)) {
+    WriteWall(users, posts, settings);
+  }
+
+  // Runs the door for `name` with the keys typed ahead; returns the exit code.
+  int Run(const std::string& name, std::string keys,
+          CallerOptions options = {}) {
+    caller = std::make_unique<TestCaller>(options);
+    caller->session().callerName = name;
+    TypeSlowly(keys);
+    door = std::make_unique<Door>(caller->door(), tmp.path());
+    door->SeedRandom(1);
+    return door->Run([] {});
+  }
+
+  // One key a second, so that keys are not typed ahead of a flush.
+  void TypeSlowly(const std::string& keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      caller->TypeAt(static_cast<double>(i + 1), keys.substr(i, 1));
+  }
+
+  std::string Screen() {
+    std::string all;
+    for (int row = 1; row <= 24; ++row) all += caller->Row(row) + "\n";
+    return all;
+  }
+
+  static std::vector<store::UserRecord> Users(int count) {
+    std::vector<store::UserRecord> users;
+    for (int i = 1; i <= count; ++i)
+      users.push_back(User("User " + std::to_string(i), kCallDay,
+                           i == 1 ? store::kSysop : store::kNormal));
+    return users;
+  }
+
+  std::unique_ptr<TestCaller> caller;
+  std::unique_ptr<Door> door;
+};
+
+TEST_F(DoorTest, OpeningScreenWallAndQuit) {
+  MakeWall(Users(2), {{2, 2, kCallDay}});
+  // Any key after the opening screen, any key to leave the wall, Q.
+  EXPECT_EQ(Run("User 2", "x xq"), 0);
+  std::string seen = caller->Received();
+  EXPECT_NE(seen.find("HI!"), std::string::npos);
+  EXPECT_NE(seen.find("\x1B[23;33HPress Any Key."), std::string::npos);
+  EXPECT_NE(seen.find("Murivane Main Menu"), std::string::npos);
+  EXPECT_EQ(caller->Row(1), "Returning to BBS, hold on a sec...");
+  EXPECT_EQ(Read<store::UserRecord>(kUsers)[1].lastRead, 1);
+  EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
+  EXPECT_EQ(Read<store::SystemSettings>(store::names::kSysInfo).size(), 1u);
+}
+
+TEST_F(DoorTest, WallPageShowsPostsAndFootersInTheirColours) {
+  store::UserRecord ann = User("Ann", kCallDay);
+  ann.signature = "Annie";
+  ann.signatureColours = "\x0C\x0E";
+  MakeWall({ann}, {{1, 2, kCallDay}});
+  Write<store::PostLine>(store::names::kMsgTxt,
+                         {{"Hello wall", "\x1A"}, {"bye", "\x0B"}});
+  caller = std::make_unique<TestCaller>();
+  caller->session().callerName = "Ann";
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  caller->session().callerName = "Ann";
+  door->SetUpSession();
+  door->StartWall();
+  caller->Type("x");
+  door->ViewWall(1);
+  EXPECT_EQ(caller->Row(1), "Murivane V1.41");
+  EXPECT_EQ(caller->Cell(1, 1).fore, 11);
+  EXPECT_EQ(caller->Row(3), "  Hello wall");
+  EXPECT_EQ(caller->Cell(3, 3).fore, 10);
+  EXPECT_EQ(caller->Cell(3, 3).back, 1);
+  EXPECT_EQ(caller->Row(4), "  bye");
+  EXPECT_EQ(caller->Cell(3, 4).fore, 11);
+  std::string footer = caller->Row(5);
+  EXPECT_TRUE(footer.ends_with("─» Annie «──")) << footer;
+  EXPECT_EQ(caller->Cell(1, 5).fore, 15);
+  EXPECT_EQ(caller->Cell(71, 5).fore,
+            12);  // "A" of Annie, in the author's colours
+  EXPECT_EQ(caller->Cell(72, 5).fore, 14);
+  EXPECT_EQ(caller->Cell(77, 5).fore,
+            15);  // the closing bracket is white again
+  EXPECT_NE(caller->Row(6).find("Press any Key."), std::string::npos);
+}
+
+TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
+  // 30 posts of 3 lines: a page holds 5.
+  std::vector<PostSpec> posts(30, PostSpec{1, 3, kCallDay});
+  struct Case {
+    int lastRead;
+    std::string firstShown;
+  };
+  for (const Case& c : {Case{0, "p1 1"}, Case{12, "p13 1"}, Case{29, "p26 1"},
+                        Case{30, "p26 1"}}) {
+    std::vector<store::UserRecord> users = Users(1);
+    users[0].lastRead = static_cast<std::int16_t>(c.lastRead);
+    MakeWall(users, posts);
+    std::filesystem::remove(tmp / "Inuse.Dat");
+    caller = std::make_unique<TestCaller>();
+    caller->session().callerName = "User 1";
+    door = std::make_unique<Door>(caller->door(), tmp.path());
+    caller->session().callerName = "User 1";
+    door->SetUpSession();
+    door->StartWall();
+    std::string firstShown;
+    caller->waiter().OnWait([&] {
+      if (firstShown.empty() && caller->Row(1) == "Murivane V1.41")
+        firstShown = caller->Row(3);
+    });
+    TypeSlowly("x\x1B");
+    try {
+      door->MainMenu();
+    } catch (const base::ProgramExit&) {  // nobody chose from the menu
+    }
+    EXPECT_EQ(firstShown, "  " + c.firstShown) << c.lastRead;
+  }
+}
+
+TEST_F(DoorTest, PagingForwardAndBack) {
+  std::vector<PostSpec> posts(12, PostSpec{1, 3, kCallDay});
+  MakeWall(Users(1), posts);
+  caller = std::make_unique<TestCaller>();
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  caller->session().callerName = "User 1";
+  door->SetUpSession();
+  door->StartWall();
+  auto firstPost = [&] { return caller->Row(3); };
+  auto prompt = [&] { return caller->Row(23); };
+  std::vector<std::string> firsts, prompts;
+  caller->waiter().OnWait([&] {
+    if (firsts.empty() || firsts.back() != firstPost()) {
+      firsts.push_back(firstPost());
+      prompts.push_back(prompt());
+    }
+  });
+  TypeSlowly(" rf  ");  // next, back, forward again to the end
+  door->ViewWall(1);
+  EXPECT_EQ(firsts, (std::vector<std::string>{"  p1 1", "  p6 1", "  p1 1",
+                                              "  p6 1", "  p11 1"}));
+  EXPECT_EQ(prompts[0], "Press any Key, or Esc. to Quit.");
+  EXPECT_EQ(prompts[1],
+            "Press any Key, press R for Reverse viewing, or Esc. to Quit.");
+  EXPECT_EQ(door->wall().CurrentUser()->lastRead, 12);
+}
+
+TEST_F(DoorTest, ReadFromANumberAndTheEmptyWall) {
+  std::vector<PostSpec> posts(8, PostSpec{1, 1, kCallDay});
+  MakeWall(Users(1), posts);
+  caller = std::make_unique<TestCaller>();
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  caller->session().callerName = "User 1";
+  door->SetUpSession();
+  door->StartWall();
+  caller->Type("7\r\x1B");
+  door->ReadFromNumber();
+  std::string seen = caller->Received();
+  EXPECT_NE(seen.find("Message to start from(1 - 8)"), std::string::npos);
+  EXPECT_EQ(caller->Row(3), "  p7 1");
+
+  MakeWall(Users(1), {});
+  std::filesystem::remove(tmp / "Inuse.Dat");
+  caller = std::make_unique<TestCaller>();
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  caller->session().callerName = "User 1";
+  door->SetUpSession();
+  door->StartWall();
+  caller->Type("r");
+  door->ReadFromNumber();  // no question on a wall of at most one post
+  std::string text = caller->Row(3).substr(2);
+  EXPECT_NE(std::find(kEmptyWallTexts.begin(), kEmptyWallTexts.end(), text),
+            kEmptyWallTexts.end());
+  EXPECT_NE(caller->Row(4).find("» The System «"), std::string::npos);
+  EXPECT_EQ(caller->Row(5), "Press any Key.");
+}
+
+TEST_F(DoorTest, MenuAccessRules) {
+  std::vector<store::UserRecord> users = Users(3);
+  users[1].access = store::kAsstSysop;
+  users[2].access = store::kReadOnly;
+  MakeWall(users, {});
+  // The Asst-Sysop's S is not accepted; W shows the feature is missing.
+  EXPECT_EQ(Run("User 2", "x xswq"), 0);
+  EXPECT_EQ(caller->Received().find("ysop options"), std::string::npos);
+  EXPECT_NE(caller->Received().find("This feature is not available yet."),
+            std::string::npos);
+  EXPECT_EQ(Run("User 3", "x xwq"), 0);
+  EXPECT_NE(caller->Received().find("ACCESS DENIED!\r\n"), std::string::npos);
+  EXPECT_NE(caller->Received().find("Perhaps you should talk to the SYSOP."),
+            std::string::npos);
+  EXPECT_EQ(Run("User 1", "x xsq"), 0);
+  EXPECT_NE(caller->Received().find("ysop options"), std::string::npos);
+}
+
+TEST_F(DoorTest, TwitIsRefusedButHisVisitIsRecorded) {
+  std::vector<store::UserRecord> users = Users(2);
+  users[1].access = store::kTwit;
+  users[1].lastOn = {2020, 1, 1};
+  MakeWall(users, {});
+  EXPECT_EQ(Run("User 2", "xy"), doorkit::kExitTwit);
+  std::string seen = caller->Received();
+  EXPECT_NE(seen.find("Press Any Key."), std::string::npos);
+  EXPECT_NE(seen.find("Your ACCESS to Murivane has been denied!"),
+            std::string::npos);
+  EXPECT_EQ(caller->Row(1), "Returning to BBS, hold on a sec...");
+  EXPECT_EQ(Read<store::UserRecord>(kUsers)[1].lastOn, kCallDay);
+}
+
+TEST_F(DoorTest, ExitReasonsAndTheirTexts) {
+  MakeWall(Users(1), {{1, 1, kCallDay}});
+  // Nobody types: the idle limit ends the call.
+  EXPECT_EQ(Run("User 1", ""), doorkit::kExitIdle);
+  EXPECT_EQ(caller->Row(1), "Keyboard Timeout...Returning to BBS");
+
+  // The line drops in the middle of the wall: the record is still written.
+  caller = std::make_unique<TestCaller>();
+  caller->session().callerName = "User 1";
+  TypeSlowly("x");
+  caller->HangUpAt(5);
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  EXPECT_EQ(door->Run([] {}), doorkit::kExitCarrier);
+  EXPECT_EQ(Read<store::UserRecord>(kUsers)[0].lastRead, 1);
+  EXPECT_NE(caller->LocalRow(caller->door().screen().cursorY() - 1)
+                .find("Lost Carrier...Returning to BBS"),
+            std::string::npos);
+
+  // The sysop's F8.
+  caller = std::make_unique<TestCaller>();
+  caller->session().callerName = "User 1";
+  caller->PressAt(1, std::string("\0\x42", 2));
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  EXPECT_EQ(door->Run([] {}), doorkit::kExitSysopKill);
+  EXPECT_EQ(caller->Row(1), "Returning to BBS, hold on a sec...");
+}
+
+TEST_F(DoorTest, MissingOpeningScreenIsACrash) {
+  MakeWall(Users(1), {});
+  std::filesystem::remove(tmp / "OPENSCR.DAT");
+  EXPECT_EQ(Run("User 1", ""), 2);
+  EXPECT_EQ(caller->Row(1),
+            "The program has CRASHED!!! Please inform the Sysop");
+  EXPECT_EQ(caller->Row(3), "Date : 5/1/24 At 12:0:0");
+  EXPECT_EQ(caller->Row(4), "DOS ERROR        :File not found");
+  EXPECT_EQ(caller->Row(5).substr(0, 18), "Address of error :");
+  auto log = testing::ReadBytes(tmp / "ERROR.LOG");
+  std::string text(log.begin(), log.end());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  EXPECT_EQ(
+      text.rfind(
+          "Date : 5/1/24 At 12:0:0\r\nDOS ERROR        :File not found\r\n", 0),
+      0u);
+  EXPECT_EQ(Read<store::UserRecord>(kUsers)[0].lastOn,
+            kCallDay);  // written back
+}
+
+TEST_F(DoorTest, BusyFileEndsWithItsResultAndNoText) {
+  MakeWall(Users(1), {});
+  auto [held, r] = base::File::Open(tmp / "Users.Dat", O_RDWR);
+  ASSERT_EQ(held.TryLock(), base::kIoOk);
+  EXPECT_EQ(Run("User 1", ""), base::kIoAccessDenied);
+  EXPECT_EQ(caller->Row(1), "");
+}
+
+}  // namespace
+}  // namespace murivane::wall

@@ -1,0 +1,121 @@
+// Showing the wall: pages of posts with their footers, paging forward and
+// back, and reading from a chosen post.
+#include <optional>
+
+#include "store/post_lines.h"
+#include "wall/door.h"
+
+namespace murivane::wall {
+
+// Characters of one colour go out together; the colour is set wherever the
+// colour byte is not keep-colour. Nothing resets the colour at the start, so
+// a row beginning with keep-colour goes on in the colour before it.
+void Door::ShowColouredLine(std::string_view text, std::string_view colours) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto colour = i < colours.size() ? static_cast<std::uint8_t>(colours[i])
+                                     : store::kKeepColour;
+    if (colour == store::kKeepColour) continue;
+    if (i > run) kit_.ShowText(text.substr(run, i - run));
+    kit_.SetColours(colour & 15, colour >> 4);
+    run = i;
+  }
+  if (run < text.size()) kit_.ShowText(text.substr(run));
+  kit_.ShowLine("");
+}
+
+PageLines Door::BuildPage(int& start) {
+  store::DenyAllScope denyAll(data_);
+  std::optional<store::PostLineReader> reader;
+  if (!wall_.posts.empty()) reader.emplace(data_, store::OpenKind::kMustExist);
+  WallLists lists{wall_.settings, wall_.users, wall_.posts, wall_.signatures};
+  const store::UserRecord* viewer = wall_.CurrentUser();
+  FooterRules rules = viewer ? RulesForViewer(wall_.settings, *viewer)
+                             : RulesForExport(wall_.settings);
+  auto choice = static_cast<unsigned>(random_() % kEmptyWallTexts.size());
+  return wall::BuildPage(
+      start, lists, rules, [&](int n) { return reader->Read(n); }, choice);
+}
+
+void Door::ShowPage(int& start) {
+  kit_.SetColours(11, 0);
+  kit_.ShowLine("");
+  kit_.ClearScreen();
+  kit_.ShowLine(kit_.session().ProgramTitle);
+  kit_.SetFore(15);
+  kit_.ShowLine(std::string(79, '\xC4'));
+  for (const PageRow& row : BuildPage(start)) {
+    if (!row.footer) kit_.MoveCursor(3, kit_.CursorRow());
+    ShowColouredLine(row.line.text, row.line.colours);
+  }
+  store::UserRecord* me = wall_.CurrentUser();
+  if (me != nullptr && me->lastRead < start - 1)
+    me->lastRead = static_cast<std::int16_t>(start - 1);
+}
+
+void Door::ViewPrompt(int current, int next, bool forward) {
+  const int count = wall_.postCount();
+  kit_.SetColours(14, 0);
+  kit_.ShowText("Press any Key");
+  auto choice = [this](std::string_view key, std::string_view rest) {
+    kit_.ShowText(", press ");
+    kit_.SetFore(11);
+    kit_.ShowText(key);
+    kit_.SetFore(14);
+    kit_.ShowText(rest);
+  };
+  if (current > 1 && forward) choice("R", " for Reverse viewing");
+  if (count >= next && !forward) choice("F", " for Forward viewing");
+  if ((current > 1 && !forward) || (count >= next && forward))
+    kit_.ShowText(", or Esc. to Quit");
+  kit_.ShowText(".");
+}
+
+void Door::ViewWall(int first) {
+  int current = first, next = first;
+  bool forward = true;
+  for (;;) {
+    ShowPage(next);
+    ViewPrompt(current, next, forward);
+    std::uint8_t key = static_cast<std::uint8_t>(std::toupper(kit_.GetKey()));
+    if (key == 27) break;
+    if (key == 'F') forward = true;
+    if (key == 'R') forward = false;
+    const int count = wall_.postCount();
+    if ((current <= 1 && !forward) || (count < next && forward) || count == 0)
+      break;
+    if (forward) {
+      current = next;
+    } else {
+      current = PreviousPageStart(wall_.posts, current);
+      next = current;
+    }
+  }
+  kit_.ShowLine("");
+  kit_.ShowLine("");
+}
+
+void Door::ReadFromNumber() {
+  const int count = wall_.postCount();
+  if (count <= 1) {
+    ViewWall(1);
+    return;
+  }
+  kit_.SetColours(13, 0);
+  kit_.ShowLine("");
+  kit_.ShowLine("");
+  kit_.ShowLine("Message to start from(1 - " + doorkit::NumText(count) + ")");
+  kit_.SetFore(12);
+  kit_.ShowText(">");
+  kit_.SetFore(2);
+  kit_.ShowText("\xAF ");
+  kit_.SetFore(6);
+  const doorkit::DoorSession& s = kit_.session();
+  if (s.graphicsMode == doorkit::kGraphicsAnsi || s.localMode) {
+    kit_.ShowText("1");
+    kit_.MoveCursor(kit_.CursorColumn() - 1, kit_.CursorRow());
+  }
+  ViewWall(kit_.InputNumber(1, count, 1));
+}
+
+}  // namespace murivane::wall
