@@ -1,0 +1,87 @@
+// The exported ANSI bulletin, fed to a terminal emulator, shows the same
+// characters and colours as the door's last wall page shows a caller; the
+// text bulletin holds the same characters.
+#include <gtest/gtest.h>
+
+#include "base/cp437.h"
+#include "doorkit/testing/test_caller.h"
+#include "export/screen_export.h"
+#include "store/wall_fixture.h"
+#include "wall/door.h"
+
+namespace murivane {
+namespace {
+
+using doorkit::testing::CallerTerminal;
+using doorkit::testing::TestCaller;
+
+class BulletinTest : public store::WallFixture {};
+
+TEST_F(BulletinTest, AnsiBulletinLooksLikeTheLastWallPage) {
+  const store::StoredDate day{2024, 5, 1};
+  store::UserRecord ann = User("Ann", day), bob = User("Bob", day);
+  ann.signature = "Annie";
+  ann.signatureColours = "\x1C\xFF\x0A\x0B\xFF";
+  bob.signatureColours = "\x0D";
+  store::SystemSettings settings = store::NewSettings(day);
+  settings.showDates = 1;
+  settings.echoOn = 1;
+  settings.ownSignature.address = {1, 2, 3};
+  WriteWall({ann, bob}, {{1, 2, day}, {2, 3, day}, {1, 1, day}}, settings);
+  Write<store::PostLine>(store::names::kMsgTxt,
+                         {{"\xDB\xDB red and blue", "\x4C\xFF\x19"},
+                          {"keeps the colour", "\xFF"},
+                          {"Bob's", "\x0E\xFF\x1F"},
+                          {"", ""},
+                          {"three", "\x71\x72\x73\x74\x75"},
+                          {"last one \xFE", "\x0F"}});
+  auto headers = Read<store::PostHeader>(store::names::kMsgs);
+  headers[1].origin = {2, 250, 17};
+  Write(store::names::kMsgs, headers);
+  testing::WriteBytes(tmp / "OPENSCR.DAT", {1, 1, 1, 1, ' ', 7});
+
+  // The door: a caller who has read everything sees the last page.
+  TestCaller caller;
+  caller.session().callerName = "Bob";
+  wall::Door door(caller.door(), tmp.path());
+  door.SetUpSession();
+  door.StartWall();
+  caller.Type("x");
+  door.ViewWall(1);
+
+  std::string console;
+  ASSERT_EQ(exporter::RunExporter(
+                {}, dir, [](unsigned) { return 0u; }, console),
+            0);
+  auto ansi = testing::ReadBytes(tmp / "MURIV.ANS");
+  CallerTerminal bulletin;
+  bulletin.Feed(std::string(ansi.begin(), ansi.end()));
+  auto text = testing::ReadBytes(tmp / "MURIV.ASC");
+  std::string plain(text.begin(), text.end());
+
+  // Row 1 is the title (each program has its own version in it); then the
+  // bar and the posts with their footers: 3 + 1, 2 + 1, 1 + 1 rows.
+  const int rows = 1 + 4 + 3 + 2;
+  std::size_t at = plain.find("\r\n") + 2;
+  for (int row = 2; row <= 1 + rows; ++row) {
+    std::string wallRow = caller.Row(row);
+    EXPECT_EQ(bulletin.Row(row), wallRow) << "row " << row;
+    for (int column = 1; column <= 80; ++column) {
+      doorkit::testing::CallerCell a = caller.Cell(column, row),
+                                   b = bulletin.Cell(column, row);
+      if (a.ch == ' ' && b.ch == ' ') continue;
+      EXPECT_EQ(a.fore, b.fore) << column << "," << row;
+      EXPECT_EQ(a.back, b.back) << column << "," << row;
+    }
+    std::size_t end = plain.find("\r\n", at);
+    std::string line = base::Cp437ToUtf8(plain.substr(at, end - at));
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();  // as Row() shows it
+    EXPECT_EQ(line, wallRow) << "row " << row;
+    at = end + 2;
+  }
+  EXPECT_EQ(at, plain.size());
+}
+
+}  // namespace
+}  // namespace murivane
