@@ -40,7 +40,7 @@ std::vector<store::PostLine> PostText(int n) {
                        std::to_string(k) + " with some words on the wall";
     std::string colours;
     for (std::size_t i = 0; i < text.size(); ++i)
-      colours += static_cast<char>((n + i) % 128);
+      colours += static_cast<char>((static_cast<std::size_t>(n) + i) % 128);
     lines.push_back({text, colours});
   }
   return lines;

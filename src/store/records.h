@@ -82,8 +82,8 @@ using ColourString = std::string;
 constexpr std::uint8_t kKeepColour = 0xFF;
 
 struct UserRecord {
-  std::string name;              // string of 30
-  std::string signature;         // string of 30
+  std::string name;               // string of 30
+  std::string signature;          // string of 30
   ColourString signatureColours;  // string of 30
   StoredDate lastOn;
   std::uint8_t access = kNormal;
@@ -109,7 +109,7 @@ struct PostHeader {
 };
 
 struct PostLine {
-  std::string text;     // string of 80
+  std::string text;      // string of 80
   ColourString colours;  // string of 80
   bool operator==(const PostLine&) const = default;
 };
@@ -117,7 +117,7 @@ struct PostLine {
 struct BbsSignature {
   StoredDate date;
   NetAddress address;
-  std::string bbsName;         // string of 30
+  std::string bbsName;          // string of 30
   ColourString bbsNameColours;  // string of 30
   bool operator==(const BbsSignature&) const = default;
 };
