@@ -104,8 +104,8 @@ void ApplyDropLine(int file, DropInfo& info, Counters& counters,
       std::int64_t minutes = 0;
       // A negative or absurd count is no time at all.
       if (!ParseInt(text, minutes) || minutes < 0) break;
+      if (minutes > (INT32_MAX - std::int64_t{info.dropSeconds}) / 60) break;
       std::int64_t seconds = info.dropSeconds + minutes * 60;
-      if (seconds > INT32_MAX) break;
       info.dropSeconds = static_cast<std::int32_t>(seconds);
       ++counters.times;
       break;

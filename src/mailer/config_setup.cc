@@ -1,0 +1,158 @@
+#include "mailer/config_setup.h"
+
+#include <fcntl.h>
+
+#include <optional>
+
+#include "base/exit.h"
+#include "base/file.h"
+#include "base/io_result.h"
+#include "mailer/text_file.h"
+#include "store/file_names.h"
+
+namespace murivane::mailer {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void EndOfInput(Console& console) {
+  console.ShowLine("");
+  ShowErrorLine(console, "  ERROR:  No more input: IBBS.CFG was not created.");
+  base::EndProgram(kExitNoConfig);
+}
+
+fs::path FromHome(const fs::path& homeDir, const std::string& path) {
+  fs::path p(path);
+  return p.is_absolute() ? p : homeDir / p;
+}
+
+bool DirExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// Creates every missing level; a level that cannot be made is left missing
+// without a message (later file operations in it report the failure).
+void MakeDirs(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+}
+
+std::string Ask(Console& console, std::string_view prompt) {
+  console.ShowLine(prompt);
+  console.Show(": ");
+  std::optional<std::string> answer = console.ReadLine();
+  if (!answer) EndOfInput(console);
+  return *answer;
+}
+
+std::string AskNonEmpty(Console& console, std::string_view prompt) {
+  while (true) {
+    std::string answer = Ask(console, prompt);
+    if (!answer.empty()) return answer;
+  }
+}
+
+// The path is shown as typed: on this system its case matters.
+void AskCreateDir(Console& console, const fs::path& homeDir,
+                  const std::string& path) {
+  console.Show(WithSeparator(path) + " doesn't exist, create it [Y/n]: ");
+  std::optional<char> key = console.GetKeyFrom("YN\r\n");
+  if (!key) EndOfInput(console);
+  if (*key == 'N') {
+    console.ShowLine("No");
+    return;
+  }
+  console.ShowLine("Yes");
+  MakeDirs(FromHome(homeDir, path));
+}
+
+std::string AskDirectory(Console& console, const fs::path& homeDir,
+                         std::string_view prompt) {
+  while (true) {
+    std::string answer = Ask(console, prompt);
+    if (answer.empty()) continue;
+    if (!DirExists(FromHome(homeDir, answer)))
+      AskCreateDir(console, homeDir, answer);
+    if (DirExists(FromHome(homeDir, answer))) return answer;
+  }
+}
+
+void WriteWholeFile(const fs::path& path, std::string_view text) {
+  auto [file, r] = base::File::Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (r == base::kIoOk)
+    r = file.WriteAt(
+        0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                     text.size()));
+  if (r != base::kIoOk)
+    throw base::RunTimeError(r, "cannot write " + path.string());
+}
+
+}  // namespace
+
+// The file is written once all answers are in, so that a dialogue cut short
+// leaves no half-made IBBS.CFG behind.
+void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
+  console.ClearScreen();
+  console.ShowLine("IBBS.CFG doesn't exist.  Creating now...");
+  HandlerConfig c;
+  c.systemName = AskNonEmpty(console, "Enter your BBS's name [ie: Quorvale]");
+  c.ownAddress = AskNonEmpty(console, "Enter your net address [ie: 1:234/56]");
+  c.netmailPath = AskDirectory(console, homeDir,
+                               "Enter your FULL netmail path [ie: "
+                               "C:\\FD\\NETMAIL\\]");
+  c.inboundPath = AskDirectory(console, homeDir,
+                               "Enter your FULL incoming files path "
+                               "[ie:C:\\FD\\FILE\\]");
+  std::string extension =
+      Ask(console,
+          "Enter the Extension of Incoming/Outgoing packets[Default = MRV]");
+  extension = UpperCase(extension.substr(0, 3));
+  c.packetExtension =
+      extension.empty() ? std::string(kDefaultExtension) : extension;
+  while (true) {
+    std::string answer = Ask(console,
+                             "Enter the type of Mailer you are using[BINKLEY, "
+                             "DBRIDGE or FRONTDOOR]");
+    if (MailerKindFromAnswer(answer)) {
+      c.mailerName = UpperCase(answer);
+      break;
+    }
+  }
+  WriteWholeFile(homeDir / kConfigName, FormatHandlerConfig(c));
+}
+
+fs::path WorkDirectory(const fs::path& homeDir, std::string_view name) {
+  fs::path dir = base::ResolveName(homeDir, name);
+  if (!DirExists(dir)) MakeDirs(dir);
+  return dir;
+}
+
+HandlerConfig LoadHandlerConfig(Console& console, const fs::path& homeDir) {
+  fs::path file = base::ResolveName(homeDir, kConfigName);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    CreateHandlerConfig(console, homeDir);
+    file = homeDir / kConfigName;
+  }
+  int result = base::kIoOk;
+  std::optional<std::string> text = ReadWholeText(file, result);
+  if (!text) throw base::RunTimeError(result, "cannot read " + file.string());
+  HandlerConfig config = ParseHandlerConfig(*text);
+  if (config.netmailPath.empty() || config.inboundPath.empty()) {
+    ShowErrorLine(console,
+                  "  ERROR:  IBBS.CFG names no netmail or no inbound path!");
+    base::EndProgram(kExitNoConfig);
+  }
+  config.homeDir = homeDir;
+  config.netmailPath =
+      WithSeparator(FromHome(homeDir, config.netmailPath).string());
+  config.inboundPath =
+      WithSeparator(FromHome(homeDir, config.inboundPath).string());
+  for (const std::string& dir : {config.netmailPath, config.inboundPath})
+    if (!DirExists(dir)) MakeDirs(dir);
+  WorkDirectory(homeDir, store::names::kOutfiles);
+  WorkDirectory(homeDir, store::names::kInfiles);
+  return config;
+}
+
+}  // namespace murivane::mailer

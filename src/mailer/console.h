@@ -1,0 +1,60 @@
+// The local console murlink talks to: the sysop's screen and keyboard, or a
+// log file and no keyboard when a BBS event or cron starts it.
+//
+// The mailer's logic uses only this interface, so that tests drive it with
+// a scripted console. Texts are CP437 bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+
+namespace murivane::mailer {
+
+// The PC text colours the handler uses.
+enum Colour : int {
+  kCyan = 3,
+  kLightGray = 7,
+  kLightRed = 12,
+};
+
+class Console {
+ public:
+  explicit Console(base::Clock& clock) : clock_(clock) {}
+  virtual ~Console() = default;
+
+  virtual void ClearScreen() = 0;
+  virtual void SetColours(int fore, int back) = 0;
+  virtual void Show(std::string_view text) = 0;
+  virtual void Beep() = 0;
+  // A whole line typed at the keyboard, without its end; none at the end of
+  // input.
+  virtual std::optional<std::string> ReadLine() = 0;
+
+  void ShowLine(std::string_view text) {
+    Show(text);
+    Show("\r\n");
+  }
+
+  // Waits for a key out of `allowed` (upper case; "\r" stands for Enter),
+  // beeping at every other key; none at the end of input.
+  std::optional<char> GetKeyFrom(std::string_view allowed);
+
+  // Waits, giving the time to other processes.
+  void PauseTenths(int tenths) { clock_.PauseTenths(tenths); }
+  base::Clock& clock() { return clock_; }
+
+ protected:
+  // The next key, upper-cased; none at the end of input.
+  virtual std::optional<char> ReadKey() = 0;
+
+ private:
+  base::Clock& clock_;
+};
+
+// The error line of the handler: two beeps, the square and the text.
+void ShowErrorLine(Console& console, std::string_view text);
+
+}  // namespace murivane::mailer

@@ -1,0 +1,201 @@
+// Merging unpacked files straight from Infiles: the records a hostile or
+// damaged packet may hold, and the signature rules.
+#include "mailer/merge.h"
+
+#include "mailer/handler_data.h"
+#include "mailer/mailer_fixture.h"
+
+namespace murivane::mailer {
+namespace {
+
+using store::BbsSignature;
+using store::DupeEntry;
+using store::PostHeader;
+using store::PostLine;
+using store::UserRecord;
+
+struct IncomingPost {
+  UserRecord author;
+  std::vector<PostLine> lines;
+  DupeEntry fingerprint;
+  std::optional<int> count = {};  // a header line count that lies
+};
+
+class MergeTest : public MailerFixture {
+ protected:
+  Wall wall;
+  store::DataDir dir{wall.home(), clock};
+  store::WallData data{dir};
+  MergeState state;
+
+  void SetUp() override {
+    fs::create_directories(wall / "Infiles");
+    fs::create_directories(wall / "Outfiles");
+  }
+
+  void PutPosts(const std::vector<IncomingPost>& posts) {
+    std::vector<UserRecord> users;
+    std::vector<PostHeader> headers;
+    std::vector<PostLine> lines;
+    std::vector<DupeEntry> dupes;
+    for (const IncomingPost& p : posts) {
+      PostHeader h;
+      h.author = 1;
+      h.date = {2026, 12, 1};
+      h.origin = {2, 250, 10};
+      h.firstLine = static_cast<std::int16_t>(lines.size() + 1);
+      lines.insert(lines.end(), p.lines.begin(), p.lines.end());
+      h.lastLine =
+          static_cast<std::int16_t>(p.count ? h.firstLine + *p.count - 1
+                                            : static_cast<int>(lines.size()));
+      users.push_back(p.author);
+      headers.push_back(h);
+      dupes.push_back(p.fingerprint);
+    }
+    WriteRecords(wall / "Infiles/Users.Dat", users);
+    WriteRecords(wall / "Infiles/Msgs.Dat", headers);
+    WriteRecords(wall / "Infiles/MsgTxt.Dat", lines);
+    WriteRecords(wall / "Infiles/Dupe.Dat", dupes);
+  }
+
+  MergeOutcome Merge() {
+    LoadHandlerData(data);
+    return MergeInbound(data, console, state);
+  }
+
+  std::vector<PostHeader> Posts() {
+    return ReadRecords<PostHeader>(wall / "Msgs.Dat");
+  }
+};
+
+TEST_F(MergeTest, LineCountsOutsideOneToTwentyEndThePacketThere) {
+  struct Case {
+    int count;
+    std::size_t merged;
+  };
+  for (Case c : {Case{0, 1}, Case{-3, 1}, Case{21, 1}, Case{20, 3}}) {
+    fs::remove(wall / "Msgs.Dat");
+    fs::remove(wall / "MsgTxt.Dat");
+    fs::remove(wall / "Dupe.Dat");
+    std::vector<PostLine> twenty = Text(std::vector<std::string>(20, "x"));
+    PutPosts({{Author("Ann"), Text({"first"}), 1},
+              {Author("Ann"), twenty, 2, c.count},
+              {Author("Ann"), Text({"third"}), 3}});
+    out.str("");
+    state = {};
+    EXPECT_EQ(Merge(), MergeOutcome::kMerged);
+    EXPECT_EQ(Posts().size(), c.merged) << c.count;
+    EXPECT_EQ(
+        out.str().find("WARNING, DATA FILES CORRUPTED!!!") != std::string::npos,
+        c.merged == 1)
+        << c.count;
+    // Whatever was merged is whole: every header points at its own lines.
+    std::size_t lines = ReadRecords<PostLine>(wall / "MsgTxt.Dat").size();
+    EXPECT_EQ(static_cast<std::size_t>(Posts().back().lastLine), lines);
+  }
+}
+
+TEST_F(MergeTest, RecordsCutShortAndManyPostsAndALargeDupeFile) {
+  // 600 posts in one packet, all new but the one whose fingerprint lies
+  // deep in a Dupe.Dat of 3000 entries; Users.Dat ends within record 599.
+  std::vector<IncomingPost> posts;
+  for (int i = 0; i < 600; ++i)
+    posts.push_back({Author("Ann"), Text({"post " + std::to_string(i)}),
+                     static_cast<DupeEntry>(100000 + i)});
+  PutPosts(posts);
+  std::vector<DupeEntry> local;
+  for (DupeEntry d = 1; d <= 3000; ++d) local.push_back(d);
+  local[2500] = 100000 + 10;
+  WriteRecords(wall / "Dupe.Dat", local);
+  std::vector<std::uint8_t> users =
+      testing::ReadBytes(wall / "Infiles/Users.Dat");
+  users.resize(users.size() - store::kUserRecordSize - 50);
+  testing::WriteBytes(wall / "Infiles/Users.Dat", users);
+  EXPECT_EQ(Merge(), MergeOutcome::kMerged);
+  EXPECT_EQ(Posts().size(), 597u);
+  EXPECT_EQ(ReadRecords<DupeEntry>(wall / "Dupe.Dat").size(), 3597u);
+  EXPECT_EQ(ReadRecords<UserRecord>(wall / "Users.Dat").size(), 1u);
+  EXPECT_TRUE(state.postMerged);
+}
+
+TEST_F(MergeTest, TerminalControlsAreBlankedPicturesStay) {
+  UserRecord evil = Author("Eve\x1B[2J");
+  evil.signature = std::string("Sig\x07\x08\x09\x0A\x0B\x0C\x0D\x7F", 11) +
+                   std::string(1, '\0');
+  evil.defaultFore = 200;
+  evil.defaultBack = 9;
+  std::string pictures = "\x10\x11\x14\x15\x18\x19\x1E\x1F";
+  PutPosts({{evil, Text({"\x1B[31mred" + pictures}), 7}});
+  std::vector<BbsSignature> sigs = {
+      {{2026, 12, 1}, {2, 250, 10}, "Bad\x1B]0;title\x07", "\x0B"}};
+  WriteRecords(wall / "Infiles/SIG.DAT", sigs);
+  Merge();
+  std::vector<PostLine> lines = ReadRecords<PostLine>(wall / "MsgTxt.Dat");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, " [31mred" + pictures);
+  UserRecord added = ReadRecords<UserRecord>(wall / "Users.Dat").at(0);
+  EXPECT_EQ(added.name, "Eve [2J");
+  EXPECT_EQ(added.signature, "Sig         ");
+  EXPECT_EQ(added.defaultFore, 14);
+  EXPECT_EQ(added.defaultBack, 0);
+  EXPECT_EQ(ReadRecords<BbsSignature>(wall / "Sig.Dat").at(0).bbsName,
+            "Bad ]0;title ");
+}
+
+TEST_F(MergeTest, SignaturesReplaceByAddressNeverWithoutOne) {
+  BbsSignature old{{2026, 11, 1}, {1, 234, 56}, "Old Name", "\x0B"};
+  BbsSignature other{{2026, 11, 1}, {1, 234, 99}, "Other", "\x0C"};
+  WriteRecords<BbsSignature>(wall / "Sig.Dat", {old, other});
+  BbsSignature newer = old;
+  newer.date = {2026, 12, 1};
+  newer.bbsName = "New Name";
+  BbsSignature noAddress{{2026, 12, 2}, {-1, -1, -1}, "Nowhere", "\x0B"};
+  BbsSignature fresh{{2026, 12, 2}, {3, 1, 1}, "Fresh", "\x0B"};
+  WriteRecords<BbsSignature>(wall / "Infiles/SIG.DAT",
+                             {newer, other, noAddress, fresh});
+  state.isHub = true;
+  Merge();
+  EXPECT_EQ(ReadRecords<BbsSignature>(wall / "Sig.Dat"),
+            (std::vector<BbsSignature>{newer, other, fresh}));
+  // A hub passes on the changed and the new one, not the unchanged one.
+  EXPECT_EQ(ReadRecords<BbsSignature>(wall / "Outfiles/SIG.DAT"),
+            (std::vector<BbsSignature>{newer, fresh}));
+  EXPECT_FALSE(fs::exists(wall / "Infiles/SIG.DAT"));
+  // Signatures alone are usable: no warning.
+  EXPECT_EQ(out.str().find("CORRUPTED"), std::string::npos);
+}
+
+TEST_F(MergeTest, EmptyPostsAndAFullWall) {
+  // A post whose lines are all empty is not stored.
+  PutPosts({{Author("Ann"), {{"", ""}, {"", ""}}, 1},
+            {Author("Ann"), Text({"", "text", ""}), 2}});
+  EXPECT_EQ(Merge(), MergeOutcome::kMerged);
+  ASSERT_EQ(Posts().size(), 1u);
+  EXPECT_EQ(Posts()[0].lastLine - Posts()[0].firstLine + 1, 2);
+
+  // Line numbers end at 32767: the packet is kept for later, the wall is
+  // not damaged.
+  std::vector<PostLine> many(32765, PostLine{"x", "\x07"});
+  WriteRecords(wall / "MsgTxt.Dat", many);
+  fs::remove(wall / "Msgs.Dat");
+  fs::remove(wall / "Dupe.Dat");
+  PutPosts(
+      {{Author("Ann"), Text({"a", "b"}), 3}, {Author("Ann"), Text({"c"}), 4}});
+  state = {};
+  EXPECT_EQ(Merge(), MergeOutcome::kWallFull);
+  ASSERT_EQ(Posts().size(), 1u);
+  EXPECT_EQ(Posts()[0].lastLine, 32767);
+  EXPECT_EQ(ReadRecords<PostLine>(wall / "MsgTxt.Dat").size(), 32767u);
+  EXPECT_EQ(ReadRecords<DupeEntry>(wall / "Dupe.Dat"),
+            std::vector<DupeEntry>{3});
+}
+
+TEST_F(MergeTest, MissingFilesWarnWhenNothingIsUsable) {
+  Merge();
+  EXPECT_NE(out.str().find("WARNING, DATA FILES CORRUPTED!!!"),
+            std::string::npos);
+  EXPECT_FALSE(state.postMerged);
+}
+
+}  // namespace
+}  // namespace murivane::mailer

@@ -1,0 +1,32 @@
+// The murlink program: the order of work and the command line.
+//
+//   murlink IN      unpack received packets and merge them into the wall
+//   murlink OUT     pack what the door queued and send it to ROUTE.CFG
+// Words are taken from left to right in any case (murlink IN OUT merges,
+// then sends); other words are ignored. Before the words are looked at the
+// configuration is read (the set-up dialogue runs when IBBS.CFG is
+// missing) and the heading is shown. Without any word the usage block is
+// shown and the exit code is 1; otherwise it is 0.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "base/exit.h"
+#include "mailer/console.h"
+
+namespace murivane::mailer {
+
+inline constexpr int kExitUsage = 1;
+
+// Runs the handler in the door directory `homeDir`; returns the exit code.
+// Ends by throwing base::ProgramExit or base::RunTimeError on failures.
+int RunMurlink(std::span<const std::string> words, Console& console,
+               const std::filesystem::path& homeDir);
+
+// The exit path of a run-time error: the message naming the error number;
+// returns the exit code (the number).
+int ShowRunTimeError(Console& console, const base::RunTimeError& error);
+
+}  // namespace murivane::mailer

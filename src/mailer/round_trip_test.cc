@@ -1,0 +1,320 @@
+// The road of a post between two walls: queued on A, packed and announced
+// by OUT, carried (here: copied) to B's inbound, merged by IN.
+#include <cstdlib>
+
+#include "mailer/handler_data.h"
+#include "mailer/inbound.h"
+#include "mailer/mailer_fixture.h"
+#include "mailer/netmail.h"
+#include "mailer/outbound.h"
+#include "store/user_append.h"
+
+namespace murivane::mailer {
+namespace {
+
+using store::BbsSignature;
+using store::DupeEntry;
+using store::PostHeader;
+using store::PostLine;
+using store::UserRecord;
+
+class RoundTripTest : public MailerFixture {
+ protected:
+  Wall a, b;
+
+  void SetUp() override {
+    a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57"});
+    b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56"});
+    Load(a);
+    Load(b);
+    // B's own wall: its sysop and one post.
+    WriteRecords<UserRecord>(b / "Users.Dat", {Author("Bea", store::kSysop)});
+    WriteRecords<PostLine>(b / "MsgTxt.Dat", Text({"hello"}));
+    PostHeader h;
+    h.author = 1;
+    h.date = {2026, 12, 1};
+    h.firstLine = h.lastLine = 1;
+    WriteRecords<PostHeader>(b / "Msgs.Dat", {h});
+    store::SystemSettings settings = store::NewSettings({2026, 12, 1});
+    settings.echoOn = 1;
+    WriteRecords<store::SystemSettings>(b / "SysInfo.Dat", {settings});
+  }
+
+  void Out(const Wall& wall) {
+    store::DataDir dir(wall.home(), clock);
+    ProcessOutbound(Load(wall), console, dir);
+  }
+  void In(const Wall& wall) {
+    store::DataDir dir(wall.home(), clock);
+    RunInbound(Load(wall), console, dir);
+  }
+  std::vector<fs::path> Packets(const Wall& wall) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(wall / "Outfiles"))
+      if (e.path().extension() == ".MRV") found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // What the mailer does: the packet goes from A's Outfiles to B's inbound.
+  void Carry(const fs::path& packet, const Wall& to) {
+    fs::copy_file(packet, to.inbound() / packet.filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> Texts(const Wall& wall, const PostHeader& h) {
+    std::vector<PostLine> all = ReadRecords<PostLine>(wall / "MsgTxt.Dat");
+    std::vector<std::string> found;
+    for (int i = h.firstLine; i <= h.lastLine; ++i)
+      found.push_back(all.at(static_cast<std::size_t>(i - 1)).text);
+    return found;
+  }
+  std::vector<std::string> DataFiles(const Wall& wall, const char* sub) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(wall / sub))
+      if (e.path().extension() == ".DAT" || e.path().extension() == ".Dat" ||
+          e.path().extension() == ".dat")
+        found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+TEST_F(RoundTripTest, PostTravelsWithAuthorSignatureAndFingerprint) {
+  UserRecord ann = Author("Ann");
+  std::vector<PostLine> lines = Text({"darn fine wall", "", "line 3"});
+  lines.push_back({"", ""});  // a trailing empty line is not sent
+  DupeEntry f = Queue(a, ann, 3, lines);
+  BbsSignature sigA{{2026, 12, 15}, {1, 234, 56}, "Wall A", "\x0B\xFF"};
+  WriteRecords<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
+  testing::WriteText(b / "BadWord.TXT", "darn d*rn\r\n");
+
+  Out(a);
+  EXPECT_TRUE(DataFiles(a, "Outfiles").empty());
+  EXPECT_FALSE(fs::exists(a / "Outfiles/TEMP.ZIP"));
+  ASSERT_EQ(Packets(a), std::vector<fs::path>{a / "Outfiles/MR593840.MRV"});
+  std::optional<StoredMessage> msg =
+      DecodeStoredMessage(testing::ReadBytes(a.netmail() / "1.MSG"));
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->subject, "^" + (a / "Outfiles/MR593840.MRV").string());
+  EXPECT_EQ(msg->destNode, 57);
+  EXPECT_EQ(msg->attribute, 0x0191);
+  EXPECT_EQ(msg->text, "\x01INTL 1:234/57 1:234/56 \r\x01\r");
+  EXPECT_EQ(
+      std::system(
+          ("unzip -tq " + Packets(a)[0].string() + " >/dev/null").c_str()),
+      0);
+
+  Carry(Packets(a)[0], b);
+  In(b);
+  EXPECT_TRUE(fs::is_empty(b.inbound()));
+  EXPECT_TRUE(DataFiles(b, "Infiles").empty());
+  std::vector<UserRecord> users = ReadRecords<UserRecord>(b / "Users.Dat");
+  ASSERT_EQ(users.size(), 2u);
+  UserRecord expected = ann;
+  expected.lastOn = store::Today(clock);
+  expected.lastRead = 0;
+  EXPECT_EQ(users[1], expected);  // remote signature and preferences kept
+  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[1].author, 2);
+  EXPECT_EQ(posts[1].date, store::Today(clock));
+  EXPECT_EQ(posts[1].origin, (store::NetAddress{1, 234, 56}));
+  EXPECT_EQ(Texts(b, posts[1]),
+            (std::vector<std::string>{"d*rn fine wall", "", "line 3"}));
+  EXPECT_EQ(ReadRecords<PostLine>(b / "MsgTxt.Dat")[3].colours,
+            lines[2].colours);
+  EXPECT_EQ(ReadRecords<DupeEntry>(b / "Dupe.Dat"), std::vector<DupeEntry>{f});
+  EXPECT_EQ(ReadRecords<BbsSignature>(b / "Sig.Dat"),
+            std::vector<BbsSignature>{sigA});
+  EXPECT_TRUE(DataFiles(b, "Outfiles").empty());  // one destination: no hub
+
+  // The same packet again merges nothing and is still taken away.
+  Carry(a / "Outfiles/MR593840.MRV", b);
+  In(b);
+  EXPECT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  EXPECT_EQ(ReadRecords<UserRecord>(b / "Users.Dat").size(), 2u);
+  EXPECT_TRUE(fs::is_empty(b.inbound()));
+}
+
+TEST_F(RoundTripTest, ReadOnlyAndTwitAuthorsAreRefused) {
+  WriteRecords<UserRecord>(b / "Users.Dat", {Author("Bea", store::kSysop),
+                                             Author("Tom", store::kTwit),
+                                             Author("Rob", store::kReadOnly)});
+  Queue(a, Author("Tom"), 1, Text({"twit post"}));  // Normal on A
+  Queue(a, Author("Ann"), 2, Text({"good post"}));
+  Queue(a, Author("Rob"), 3, Text({"read only post"}));
+  Out(a);
+  Carry(Packets(a)[0], b);
+  In(b);
+  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(Texts(b, posts[1]), std::vector<std::string>{"good post"});
+  EXPECT_EQ(posts[1].author, 4);
+  std::vector<UserRecord> users = ReadRecords<UserRecord>(b / "Users.Dat");
+  ASSERT_EQ(users.size(), 4u);
+  EXPECT_EQ(users[1].access, store::kTwit);  // local records unchanged
+  EXPECT_EQ(users[2].access, store::kReadOnly);
+}
+
+TEST_F(RoundTripTest, AHubPassesOnWhatIsNewAndTwoDestinationsGetTwoPackets) {
+  b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56", "; comment", "1:234/58"});
+  DupeEntry f = Queue(a, Author("Ann"), 3, Text({"for all", "of you"}));
+  BbsSignature sigA{{2026, 12, 15}, {1, 234, 56}, "Wall A", "\x0B"};
+  WriteRecords<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
+  Out(a);
+  Carry(Packets(a)[0], b);
+  In(b);
+  ASSERT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  // Queued on B as it came: the sender's header, author and fingerprint.
+  EXPECT_EQ(ReadRecords<DupeEntry>(b / "Outfiles/DUPE.DAT"),
+            std::vector<DupeEntry>{f});
+  std::vector<PostHeader> queued =
+      ReadRecords<PostHeader>(b / "Outfiles/Msgs.dat");
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].author, 3);
+  EXPECT_EQ(ReadRecords<UserRecord>(b / "Outfiles/USERS.DAT")[0].name, "Ann");
+  EXPECT_EQ(ReadRecords<BbsSignature>(b / "Outfiles/SIG.DAT"),
+            std::vector<BbsSignature>{sigA});
+
+  // B's OUT sends one packet to each destination, with its own message.
+  Out(b);
+  std::vector<fs::path> packets = Packets(b);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_NE(packets[0], packets[1]);
+  auto m1 = DecodeStoredMessage(testing::ReadBytes(b.netmail() / "1.MSG"));
+  auto m2 = DecodeStoredMessage(testing::ReadBytes(b.netmail() / "2.MSG"));
+  ASSERT_TRUE(m1 && m2);
+  EXPECT_EQ(m1->destNode, 56);
+  EXPECT_EQ(m2->destNode, 58);
+  EXPECT_NE(m1->subject, m2->subject);
+
+  // Back at A the post is known by its fingerprint only if A recorded it;
+  // a wall that has it in Dupe.Dat merges nothing and passes nothing on.
+  WriteRecords<DupeEntry>(a / "Dupe.Dat", {f});
+  a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57", "1:234/59"});
+  Carry(packets[0], a);
+  In(a);
+  EXPECT_FALSE(fs::exists(a / "Msgs.Dat"));
+  EXPECT_FALSE(fs::exists(a / "Outfiles/Msgs.dat"));
+}
+
+TEST_F(RoundTripTest, InfoZipPacketsAndRenamedOnesAreMerged) {
+  // Data files as another BBS's door leaves them, packed with zip -9.
+  fs::path src = a / "peer";
+  fs::create_directories(src);
+  UserRecord cy = Author("Cy");
+  std::vector<PostLine> lines = Text({"from a zip"});
+  PostHeader h;
+  h.author = 9;
+  h.date = {2026, 11, 30};
+  h.origin = {2, 250, 10};
+  h.firstLine = h.lastLine = 1;
+  DupeEntry f = store::PostFingerprint(lines, cy, h);
+  WriteRecords<UserRecord>(src / "USERS.DAT", {cy});
+  WriteRecords<PostHeader>(src / "Msgs.dat", {h});
+  WriteRecords<PostLine>(src / "MSGTXT.DAT", lines);
+  WriteRecords<DupeEntry>(src / "DUPE.DAT", {f});
+  ASSERT_EQ(
+      std::system(("cd " + src.string() + " && zip -9 -q " +
+                   (b.inbound() / "mr000001.mrv").string() + " *.DAT *.dat")
+                      .c_str()),
+      0);
+  // binkd's name for a second file of the same name.
+  fs::copy_file(b.inbound() / "mr000001.mrv", b.inbound() / "mr000001.mrv.1");
+  std::vector<std::uint8_t> other =
+      testing::ReadBytes(b.inbound() / "mr000001.mrv.1");
+  In(b);
+  EXPECT_TRUE(fs::is_empty(b.inbound()));
+  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  ASSERT_EQ(posts.size(), 2u);  // the copy is a duplicate
+  EXPECT_EQ(posts[1].origin, (store::NetAddress{2, 250, 10}));
+  EXPECT_EQ(Texts(b, posts[1]), std::vector<std::string>{"from a zip"});
+}
+
+TEST_F(RoundTripTest, APacketThatCannotBeUnpackedStays) {
+  testing::WriteText(b.inbound() / "MR000001.MRV", "garbage, not a zip");
+  Queue(a, Author("Ann"), 3, Text({"ok"}));
+  Out(a);
+  Carry(Packets(a)[0], b);
+  out.str("");
+  In(b);
+  EXPECT_NE(out.str().find("\xFE  ERROR:  Errorcode:= 1\n"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(clock.pauses(), 1);  // the 2.5-second pause after the error
+  EXPECT_TRUE(fs::exists(b.inbound() / "MR000001.MRV"));
+  EXPECT_FALSE(fs::exists(b.inbound() / Packets(a)[0].filename()));
+  EXPECT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
+}
+
+TEST_F(RoundTripTest, MissingSettingsGiveDefaultsAndNothingIsDeleted) {
+  fs::remove(b / "SysInfo.Dat");
+  Queue(a, Author("Ann"), 3, Text({"ok"}));
+  Out(a);
+  Carry(Packets(a)[0], b);
+  In(b);
+  EXPECT_EQ(ReadRecords<store::SystemSettings>(b / "SysInfo.Dat"),
+            std::vector<store::SystemSettings>{
+                store::NewSettings(store::Today(clock))});
+  EXPECT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  EXPECT_EQ(ReadRecords<UserRecord>(b / "Users.Dat")[0].name, "Bea");
+}
+
+TEST_F(RoundTripTest, OutboundRefusalsAndNames) {
+  // Nothing queued; ROUTE.CFG missing (the queue stays).
+  Out(a);
+  EXPECT_NE(out.str().find("No Outbound Mail Found.\n"), std::string::npos);
+  Queue(a, Author("Ann"), 3, Text({"ok"}));
+  fs::remove(a / "ROUTE.CFG");
+  Out(a);
+  EXPECT_NE(out.str().find("\xFE  ERROR:  ROUTE.CFG Does NOT exist!\n"),
+            std::string::npos);
+  EXPECT_EQ(DataFiles(a, "Outfiles").size(), 4u);
+
+  // A packet still waiting from an earlier run keeps its name and bytes.
+  clock.Set(kMailerNow);
+  testing::WriteText(a / "Outfiles/MR593840.MRV", "waiting");
+  a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57", "1:234", "x;1:2/3"});
+  Out(a);
+  EXPECT_EQ(Packets(a), (std::vector<fs::path>{a / "Outfiles/MR593840.MRV",
+                                               a / "Outfiles/MR593841.MRV"}));
+  EXPECT_EQ(testing::ReadBytes(a / "Outfiles/MR593840.MRV").size(), 7u);
+  EXPECT_NE(out.str().find("Address 1:234 is not zone:net/node"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(a.netmail() / "2.MSG"));
+}
+
+TEST_F(RoundTripTest, SubjectThatWouldBeCutIsRefused) {
+  Wall deep;
+  fs::path home = deep / std::string(60, 'd');
+  fs::create_directories(home);
+  testing::WriteText(home / "IBBS.CFG",
+                     "W\r\n1:1/1\r\nnm\r\nin\r\nMRV\r\nDBRIDGE\r\n");
+  testing::WriteText(home / "ROUTE.CFG", "1:1/2\r\n");
+  LoadHandlerConfig(console, home);
+  store::DataDir dir(home, clock);
+  WriteRecords<DupeEntry>(home / "Outfiles/DUPE.DAT", {1});
+  ProcessOutbound(LoadHandlerConfig(console, home), console, dir);
+  EXPECT_NE(out.str().find("is too long a path for a netmail subject"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(home / "nm"));
+  for (const auto& e : fs::directory_iterator(home / "Outfiles"))
+    ADD_FAILURE() << "left behind: " << e.path();
+}
+
+TEST_F(RoundTripTest, BinkdKindQueuesInTheFlowFile) {
+  a.WriteConfig("1:234/56", "BINKD", {"1:234/57 CRASH", "2:250/10.3 HOLD"});
+  Queue(a, Author("Ann"), 3, Text({"ok"}));
+  Out(a);
+  std::vector<fs::path> packets = Packets(a);
+  ASSERT_EQ(packets.size(), 2u);
+  std::string crash, hold;
+  for (std::uint8_t c : testing::ReadBytes(a.netmail() / "00ea0039.clo"))
+    crash += char(c);
+  fs::path point = a.home() / "netmail.002/00fa000a.pnt/00000003.hlo";
+  for (std::uint8_t c : testing::ReadBytes(point)) hold += char(c);
+  EXPECT_EQ(crash, "^" + packets[0].string() + "\n");
+  EXPECT_EQ(hold, "^" + packets[1].string() + "\n");
+  EXPECT_FALSE(fs::exists(a.netmail() / "1.MSG"));
+}
+
+}  // namespace
+}  // namespace murivane::mailer

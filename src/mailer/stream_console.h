@@ -1,0 +1,44 @@
+// A console over a pair of streams: standard input and output for the
+// program, string streams for tests.
+//
+// On a terminal, colours and clearing are ANSI sequences, beeps are BEL and
+// CP437 is shown as UTF-8. Otherwise (a log file) the output is plain lines:
+// no sequences, no beeps. Input is read a line at a time, as a terminal
+// delivers it: a key is the first character of a line, an empty line is
+// Enter.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "mailer/console.h"
+
+namespace murivane::mailer {
+
+struct StreamConsoleOptions {
+  bool terminal = false;  // ANSI sequences and beeps
+  bool utf8 = false;      // CP437 shown as UTF-8
+};
+
+class StreamConsole final : public Console {
+ public:
+  StreamConsole(std::istream& in, std::ostream& out, base::Clock& clock,
+                StreamConsoleOptions options)
+      : Console(clock), in_(in), out_(out), options_(options) {}
+
+  void ClearScreen() override;
+  void SetColours(int fore, int back) override;
+  void Show(std::string_view text) override;
+  void Beep() override;
+  std::optional<std::string> ReadLine() override;
+
+ protected:
+  std::optional<char> ReadKey() override;
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+  StreamConsoleOptions options_;
+};
+
+}  // namespace murivane::mailer

@@ -1,0 +1,101 @@
+#include "store/outgoing.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "store/file_names.h"
+
+namespace murivane::store {
+namespace {
+
+class FingerprintMixer {
+ public:
+  void Mix(std::uint8_t x) {
+    b_[position_] ^= x;
+    position_ = (position_ + 1) % 4;
+  }
+  // Each character followed by its colour byte.
+  void MixColoured(std::string_view text, std::string_view colours) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      Mix(static_cast<std::uint8_t>(text[k]));
+      Mix(k < colours.size() ? static_cast<std::uint8_t>(colours[k]) : 0);
+    }
+  }
+  DupeEntry Value() const {
+    return static_cast<DupeEntry>(b_[0]) << 24 |
+           static_cast<DupeEntry>(b_[1]) << 16 |
+           static_cast<DupeEntry>(b_[2]) << 8 | static_cast<DupeEntry>(b_[3]);
+  }
+
+ private:
+  std::array<std::uint8_t, 4> b_{};
+  std::size_t position_ = 0;
+};
+
+// Date and origin as they lie in the header record.
+constexpr std::size_t kHeaderMixFirst = 3;
+constexpr std::size_t kHeaderMixEnd = 15;
+
+}  // namespace
+
+DupeEntry PostFingerprint(std::span<const PostLine> lines,
+                          const UserRecord& author, const PostHeader& header) {
+  FingerprintMixer mixer;
+  for (const PostLine& line : lines) mixer.MixColoured(line.text, line.colours);
+  mixer.MixColoured(author.signature, author.signatureColours);
+  std::uint8_t record[kPostHeaderSize] = {};
+  Encode(header, record);
+  for (std::size_t i = kHeaderMixFirst; i < kHeaderMixEnd; ++i)
+    mixer.Mix(record[i]);
+  return mixer.Value();
+}
+
+std::size_t LinesWithText(std::span<const PostLine> lines) {
+  std::size_t count = std::min(lines.size(), kMaxPostLines);
+  while (count > 0 && lines[count - 1].text.empty()) --count;
+  return count;
+}
+
+// The search for the last line with text starts from the lines given rather
+// than from the author's lines per level: a post passed on by a hub keeps
+// all its lines, whatever level its author has here.
+bool WriteOutgoingCopies(DataDir& dir, DupeEntry fingerprint,
+                         std::span<const PostLine> lines, PostHeader header,
+                         const UserRecord& author) {
+  std::size_t count = LinesWithText(lines);
+  if (count == 0) return false;
+  DenyAllScope denyAll(dir);
+  SharedFile text =
+      dir.OpenShared(names::kOutMsgTxt, kPostLineSize, OpenKind::kOpenOrCreate)
+          .file;
+  SharedFile headers =
+      dir.OpenShared(names::kOutMsgs, kPostHeaderSize, OpenKind::kOpenOrCreate)
+          .file;
+  SharedFile users =
+      dir.OpenShared(names::kOutUsers, kUserRecordSize, OpenKind::kOpenOrCreate)
+          .file;
+  SharedFile dupes =
+      dir.OpenShared(names::kOutDupe, kDupeEntrySize, OpenKind::kOpenOrCreate)
+          .file;
+
+  std::uint64_t first = text.RecordCount() + 1;
+  std::uint64_t last = first + count - 1;
+  if (last >
+      static_cast<std::uint64_t>(std::numeric_limits<std::int16_t>::max()))
+    throw base::RunTimeError(201, "outgoing post lines out of range");
+  std::vector<std::uint8_t> bytes(count * kPostLineSize);
+  for (std::size_t i = 0; i < count; ++i)
+    Encode(lines[i],
+           std::span(bytes).subspan(i * kPostLineSize, kPostLineSize));
+  text.WriteRecord(first - 1, bytes);
+  header.firstLine = static_cast<std::int16_t>(first);
+  header.lastLine = static_cast<std::int16_t>(last);
+  headers.AppendRecord(header);
+  users.AppendRecord(author);
+  dupes.AppendRecord(fingerprint);
+  return true;
+}
+
+}  // namespace murivane::store
