@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace murivane::doorkit {
 namespace {
 
@@ -98,16 +100,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A private tmux server with the demo in an 80 x 25 window.
+// A private tmux server (its socket in a scratch directory) with the demo
+// in an 80 x 25 window.
 class TmuxDemo {
  public:
   explicit TmuxDemo(const std::string& term)
-      : tmux_("tmux -f /dev/null -L murivane-view-" +
-              std::to_string(::getpid()) + " ") {
+      : tmux_("tmux -f /dev/null -S " + (dir_ / "tmux").string() + " ") {
     Run(tmux_ + "new-session -d -x 80 -y 25 'TERM=" + term + " " +
         LOCAL_VIEW_DEMO + "; echo exit $?; sleep 60'");
   }
   ~TmuxDemo() { Run(tmux_ + "kill-server 2>/dev/null"); }
+
+  TmuxDemo(const TmuxDemo&) = delete;
+  TmuxDemo& operator=(const TmuxDemo&) = delete;
 
   std::vector<std::string> Screen() {
     return Lines(Run(tmux_ + "capture-pane -p"));
@@ -127,6 +132,7 @@ class TmuxDemo {
   }
 
  private:
+  murivane::testing::TempDir dir_;
   std::string tmux_;
 };
 
