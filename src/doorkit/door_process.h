@@ -6,8 +6,8 @@
 // cooked terminal with echo on, which would echo the caller's keys before
 // the door reads them).
 //
-// Create it first in main, before the sysop's console: the terminal
-// library leaves alone the signals that already have a handler.
+// Create it first in main; the sysop's console (local_console.h) keeps the
+// signal handlers it finds, so the order of the two does not matter.
 //
 //   DoorProcess process;
 //   DoorKit kit(clock, waiter);
