@@ -66,11 +66,13 @@ HangupWatch::HangupWatch() {
   struct sigaction catcher {};
   catcher.sa_handler = OnHangup;
   sigemptyset(&catcher.sa_mask);
-  ::sigaction(SIGHUP, &catcher, &saved_);
+  ::sigaction(SIGHUP, &catcher, &savedHangup_);
+  ::sigaction(SIGTERM, &catcher, &savedTerminate_);
 }
 
 HangupWatch::~HangupWatch() {
-  ::sigaction(SIGHUP, &saved_, nullptr);
+  ::sigaction(SIGHUP, &savedHangup_, nullptr);
+  ::sigaction(SIGTERM, &savedTerminate_, nullptr);
   gHangupPipe = -1;
   for (int fd : pipe_)
     if (fd >= 0) ::close(fd);

@@ -51,9 +51,10 @@ class IgnoredSignal {
   struct sigaction saved_ {};
 };
 
-// Catches SIGHUP, the BBS's sign that the caller is gone. The handler only
-// sets a flag and writes a byte into a pipe, so that a wait in poll(2)
-// wakes at once.
+// Catches SIGHUP, the BBS's sign that the caller is gone, and SIGTERM, with
+// which a BBS ends a door whose caller has gone. The handler only sets a
+// flag and writes a byte into a pipe, so that a wait in poll(2) wakes at
+// once; the kit then ends the call as a lost carrier.
 class HangupWatch {
  public:
   HangupWatch();
@@ -66,7 +67,8 @@ class HangupWatch {
 
  private:
   int pipe_[2] = {-1, -1};
-  struct sigaction saved_ {};
+  struct sigaction savedHangup_ {};
+  struct sigaction savedTerminate_ {};
 };
 
 }  // namespace murivane::doorkit

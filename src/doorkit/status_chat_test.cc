@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "doorkit/day_time.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/scan_codes.h"
@@ -89,6 +92,29 @@ TEST(SysopChatTest, LongLineCarriesItsLastWordToTheNextRow) {
   EXPECT_TRUE(third.starts_with("word"));
   std::string joined = first + " " + second + " " + third;
   EXPECT_TRUE(words.starts_with(joined)) << joined << "\n" << words;
+}
+
+// After a wrap the carried word sits at the start of the next row and the
+// row goes on right after it: a row that follows a wrap holds 79 characters
+// like any other before it wraps again.
+TEST(SysopChatTest, RowAfterAWrapIsAsLongAsAnyOther) {
+  TestCaller caller;
+  caller.keyboard().PressExtended(scan::kF10);
+  const std::string firstRow = std::string(70, 'x') + " " + "yyyyyyyy";
+  const std::string secondRow = std::string(70, 'z') + " ";
+  caller.PressAt(1, firstRow + secondRow + "next");
+  caller.PressAt(2, std::string("\0", 1) + char(scan::kF10));
+  caller.TypeAt(3, "k");
+  std::vector<std::string> rows;
+  caller.waiter().Schedule(Millis(caller.clock().Now()) + 1500, [&] {
+    for (int row = 2; row <= 4; ++row) rows.push_back(caller.Row(row));
+  });
+  EXPECT_EQ(caller.door().GetKey(), 'k');
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], std::string(70, 'x'));
+  // The blank in the 79th column ends the second row; nothing is carried.
+  EXPECT_EQ(rows[1], "yyyyyyyy" + std::string(70, 'z'));
+  EXPECT_EQ(rows[2], "next");
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "doorkit/door_process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "doorkit/door_kit.h"
+
+namespace murivane::doorkit {
+
+DoorProcess::DoorProcess() : brokenPipe_(SIGPIPE) {
+  if (::isatty(STDIN_FILENO)) rawInput_.emplace(STDIN_FILENO);
+}
+
+DoorProcess::~DoorProcess() = default;
+
+void DoorProcess::Attach(DoorKit& kit) const {
+  kit.AttachHangupWatch(&hangup_);
+}
+
+}  // namespace murivane::doorkit

@@ -1,0 +1,198 @@
+// The sysop's console seen through a real terminal: the demo program runs a
+// LOCAL session inside tmux; the test types keys with send-keys and reads
+// the screen, colours included, with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace murivane::doorkit {
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
+      out.append(buffer.data(), n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// One cell of the captured screen, its colour as a PC colour number.
+struct ShownCell {
+  std::string ch;  // UTF-8
+  int fore = 7;
+  int back = 0;
+  bool blink = false;
+};
+
+// Reads the SGR sequences of `capture-pane -e` into rows of cells; the
+// colours of one row go on into the next. Bright colours come as bold
+// (eight-colour terminals) or as the codes 90-97.
+std::vector<std::vector<ShownCell>> ParseScreen(const std::string& row) {
+  static constexpr std::array<int, 8> kPcOfAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+  std::vector<std::vector<ShownCell>> rows(1);
+  int fore = 7, back = 0;
+  bool bold = false, blink = false, brightFore = false;
+  for (std::size_t i = 0; i < row.size();) {
+    if (row[i] == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
+      std::size_t end = row.find('m', i);
+      std::string params = row.substr(i + 2, end - i - 2);
+      i = end + 1;
+      std::vector<int> codes;
+      std::size_t p = 0;
+      do {
+        codes.push_back(std::atoi(params.c_str() + p));
+        p = params.find(';', p);
+      } while (p != std::string::npos && ++p);
+      for (int c : codes) {
+        if (c == 0) fore = 7, back = 0, bold = blink = brightFore = false;
+        if (c == 1) bold = true;
+        if (c == 5) blink = true;
+        if (c >= 30 && c <= 37) fore = kPcOfAnsi[c - 30], brightFore = false;
+        if (c >= 90 && c <= 97) fore = kPcOfAnsi[c - 90], brightFore = true;
+        if (c >= 40 && c <= 47) back = kPcOfAnsi[c - 40];
+        if (c == 39) fore = 7, brightFore = false;
+        if (c == 49) back = 0;
+      }
+      continue;
+    }
+    std::size_t len = 1;
+    auto lead = static_cast<unsigned char>(row[i]);
+    if (lead >= 0xF0)
+      len = 4;
+    else if (lead >= 0xE0)
+      len = 3;
+    else if (lead >= 0xC0)
+      len = 2;
+    rows.back().push_back(
+        {row.substr(i, len), fore + (bold || brightFore ? 8 : 0), back, blink});
+    i += len;
+  }
+  return rows;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A private tmux server (its socket in a scratch directory) with the demo
+// in an 80 x 25 window.
+class TmuxDemo {
+ public:
+  explicit TmuxDemo(const std::string& term)
+      : tmux_("tmux -f /dev/null -S " + (dir_ / "tmux").string() + " ") {
+    Run(tmux_ + "new-session -d -x 80 -y 25 'TERM=" + term + " " +
+        LOCAL_VIEW_DEMO + "; echo exit $?; sleep 60'");
+  }
+  ~TmuxDemo() { Run(tmux_ + "kill-server 2>/dev/null"); }
+
+  TmuxDemo(const TmuxDemo&) = delete;
+  TmuxDemo& operator=(const TmuxDemo&) = delete;
+
+  std::vector<std::string> Screen() {
+    return Lines(Run(tmux_ + "capture-pane -p"));
+  }
+  std::vector<std::vector<ShownCell>> Cells() {
+    return ParseScreen(Run(tmux_ + "capture-pane -p -e"));
+  }
+  void Keys(const std::string& keys) { Run(tmux_ + "send-keys " + keys); }
+  // Waits (at most a few seconds) until the screen shows `text`.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 250; ++i) {
+      for (const std::string& line : Screen())
+        if (line.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  murivane::testing::TempDir dir_;
+  std::string tmux_;
+};
+
+class LocalViewTmuxTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LocalViewTmuxTest, ShowsTheScreenAndReadsKeys) {
+  TmuxDemo demo(GetParam());
+  ASSERT_TRUE(demo.WaitFor("Key:"));
+  std::vector<std::vector<ShownCell>> cells = demo.Cells();
+  ASSERT_GE(cells.size(), 25u);
+  const std::vector<ShownCell>& first = cells[0];
+  ASSERT_GE(first.size(), 14u);
+  EXPECT_EQ(first[0].ch, "Y");
+  EXPECT_EQ(first[0].fore, 14);  // yellow
+  EXPECT_EQ(first[0].back, 1);   // on blue
+  EXPECT_FALSE(first[0].blink);
+  const std::vector<ShownCell>& second = cells[1];
+  ASSERT_GE(second.size(), 1u);
+  EXPECT_EQ(second[0].fore, 12);  // light red, blinking
+  EXPECT_TRUE(second[0].blink);
+  std::vector<std::string> plain = demo.Screen();
+  EXPECT_TRUE(plain[2].starts_with("╔═╗ ░▒▓ ☺")) << plain[2];
+
+  // The status rows, white on blue.
+  EXPECT_NE(plain[23].find("Local │"), std::string::npos);
+  EXPECT_NE(plain[23].find("View Demo"), std::string::npos);
+  EXPECT_NE(plain[24].find(" SYSOP"), std::string::npos);
+  std::size_t time = plain[24].find("Time Left: ");
+  ASSERT_NE(time, std::string::npos);
+  EXPECT_TRUE(plain[24].substr(time + 11, 7) == "1:00:00" ||
+              plain[24].substr(time + 11, 5) == "0:59:")
+      << plain[24];
+  EXPECT_NE(plain[24].find("F10 = Chat"), std::string::npos);
+  const std::vector<ShownCell>& status = cells[24];
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_EQ(status[1].fore, 15);
+  EXPECT_EQ(status[1].back, 1);
+
+  // Keys arrive as the PC's: extended keys as a zero and the scan code; in
+  // a LOCAL session F8 and F10 are ordinary extended keys.
+  struct Case {
+    const char* key;
+    const char* shown;
+  } cases[] = {
+      {"Up", "extended 48"},   {"C-Left", "extended 73"},
+      {"Home", "extended 47"}, {"NPage", "extended 51"},
+      {"DC", "extended 53"},   {"F8", "extended 42"},
+      {"F10", "extended 44"},  {"BSpace", "char 8"},
+      {"Enter", "char 13"},    {"C-s", "char 19"},
+  };
+  for (const Case& c : cases) {
+    demo.Keys(c.key);
+    EXPECT_TRUE(demo.WaitFor(c.shown)) << c.key;
+  }
+  demo.Keys("q");
+  EXPECT_TRUE(demo.WaitFor("exit 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LocalViewTmuxTest,
+                         ::testing::Values("screen", "xterm-256color"));
+
+}  // namespace
+}  // namespace murivane::doorkit

@@ -1,0 +1,71 @@
+// A LOCAL session on the sysop's console, for the tests that look at the
+// console through a real terminal: it shows coloured text, a blinking line,
+// CP437 box characters and the status line, then names every key it reads
+// ("char 97", "extended 48") until q.
+#include <cstdio>
+
+#include "base/clock.h"
+#include "base/exit.h"
+#include "doorkit/door_kit.h"
+#include "doorkit/local_console.h"
+#include "doorkit/waiter.h"
+
+namespace {
+
+using murivane::doorkit::DoorKit;
+using murivane::doorkit::NumText;
+
+std::string Hex(std::uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", b);
+  return text;
+}
+
+int Run(DoorKit& kit) {
+  kit.SetColours(14, 1);
+  kit.ShowText("Yellow on blue");
+  kit.SetColours(7, 0);
+  kit.ShowLine("");
+  kit.SetFore(12 + 128);
+  kit.ShowText("Blinking red");
+  kit.SetColours(7, 0);
+  kit.ShowLine("");
+  kit.ShowLine("\xC9\xCD\xBB \xB0\xB1\xB2 \x01");
+  for (;;) {
+    kit.ShowText("Key: ");
+    std::uint8_t k = kit.GetKey();
+    if (k == 0) {
+      kit.ShowLine("extended " + Hex(kit.GetKey()));
+      continue;
+    }
+    kit.ShowLine("char " + NumText(k));
+    if (k == 'q') return 0;
+  }
+}
+
+}  // namespace
+
+int main() {
+  auto console = murivane::doorkit::OpenLocalConsole("");
+  if (!console) {
+    std::fprintf(stderr, "no terminal\n");
+    return 2;
+  }
+  murivane::base::SystemClock clock;
+  murivane::doorkit::PollWaiter waiter;
+  DoorKit kit(clock, waiter);
+  auto& s = kit.session();
+  s.localMode = true;
+  s.ProgramTitle = "View Demo";
+  s.callerName = "SYSOP";
+  s.timeLimit = 3600;
+  kit.AttachView(console.get());
+  kit.AttachKeyboard(console.get());
+  kit.StartSessionClock();
+  kit.DrawStatusLine();
+  try {
+    return Run(kit);
+  } catch (const murivane::base::ProgramExit& e) {
+    return e.code();
+  }
+}
