@@ -100,12 +100,12 @@ void WriteDemoWall(const std::filesystem::path& dir, base::Clock& clock) {
   data.ReplaceFile(
       store::names::kUsers,
       std::vector{
-          User("Sysop", "The Sysop",
+          User("SYSOP", "The Sysop",
                std::string(1, C(15, 4)) + std::string(8, kKeep), store::kSysop,
                today),
-          User("Ann Smith", "Annie", std::string("\x0C\x0E\x0A\x0B\x0D"),
+          User("ANN SMITH", "Annie", std::string("\x0C\x0E\x0A\x0B\x0D"),
                store::kNormal, today),
-          User("Bob Jones", "Bobcat",
+          User("BOB JONES", "Bobcat",
                std::string(1, C(10)) + std::string(5, kKeep), store::kNormal,
                today)});
   data.ReplaceFile(store::names::kSig,

@@ -65,7 +65,7 @@ void Frame(Canvas& c) {
   }
 }
 
-// The name in blocks, each letter in its own colour, with a dark shadow.
+// The name in blocks, each letter in its own colour.
 void Title(Canvas& c) {
   const std::uint8_t colours[] = {12, 14, 10, 11, 9, 13, 12, 14};
   int x = 14;
@@ -74,7 +74,6 @@ void Title(Canvas& c) {
       for (int col = 0; col < 5; ++col)
         if (kFont[i].rows[static_cast<std::size_t>(row)]
                          [static_cast<std::size_t>(col)] == '#') {
-          c.Put(x + col + 1, 4 + row + 1, 0xB0, 0x08);
           c.Put(x + col, 4 + row, 0xDB, colours[i]);
         }
     x += 7;

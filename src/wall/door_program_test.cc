@@ -150,7 +150,7 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     EXPECT_EQ(door.Wait(), 21);
   }
   testing::WriteText(tmp / "DORINFO1.DEF", DropKinds()[0].text);
-  for (int signo : {SIGHUP}) {
+  for (int signo : {SIGHUP, SIGTERM}) {
     DoorProcess door(tmp.path(), {"1"});
     ASSERT_TRUE(door.Expect("Press Any Key."));
     door.Send("x");
