@@ -100,7 +100,8 @@ TEST(DropFileTest, BadContentNeverBreaksTheParser) {
       {"", 0},
       {Dorinfo("COM1", "1", "-5"), 0},
       {Dorinfo("COM1", "1", "999999999999"), 0},
-      {Dorinfo("COM1", "1", "430646668853801414"), 0},  // overflows when doubled
+      {Dorinfo("COM1", "1", "430646668853801414"),
+       0},  // overflows when doubled
       {Dorinfo("COM1", "1", "ten"), 0},
       {std::string("\0\xff\x01\x1a", 4), 0},
       {"a\rb\rc\rd", 0},  // no line ends the parser knows

@@ -65,9 +65,13 @@ std::vector<std::vector<ShownCell>> ParseScreen(const std::string& row) {
         if (c == 0) fore = 7, back = 0, bold = blink = brightFore = false;
         if (c == 1) bold = true;
         if (c == 5) blink = true;
-        if (c >= 30 && c <= 37) fore = kPcOfAnsi[c - 30], brightFore = false;
-        if (c >= 90 && c <= 97) fore = kPcOfAnsi[c - 90], brightFore = true;
-        if (c >= 40 && c <= 47) back = kPcOfAnsi[c - 40];
+        if (c >= 30 && c <= 37)
+          fore = kPcOfAnsi[static_cast<std::size_t>(c - 30)],
+          brightFore = false;
+        if (c >= 90 && c <= 97)
+          fore = kPcOfAnsi[static_cast<std::size_t>(c - 90)], brightFore = true;
+        if (c >= 40 && c <= 47)
+          back = kPcOfAnsi[static_cast<std::size_t>(c - 40)];
         if (c == 39) fore = 7, brightFore = false;
         if (c == 49) back = 0;
       }

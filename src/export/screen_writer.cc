@@ -39,8 +39,8 @@ void ScreenWriter::ColouredLine(std::string_view text,
   // Characters between two colour changes go out in one piece.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto colour = i < colours.size() ? static_cast<unsigned char>(colours[i])
-                                     : 0xFFu;
+    auto colour =
+        i < colours.size() ? static_cast<unsigned char>(colours[i]) : 0xFFu;
     if (colour == 0xFF) continue;
     out_.append(text.substr(run, i - run));
     SetColours(colour & 15, colour >> 4);

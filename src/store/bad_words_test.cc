@@ -89,7 +89,7 @@ TEST(BadWords, WordsWithoutReplacementBecomeDistinctSymbols) {
   EXPECT_EQ(line.text[5], ' ');
   // Each symbol differs from the character written before it, the first
   // one from the character in front of the word.
-  for (std::size_t i : {1, 2, 3, 4, 6, 7, 8, 9}) {
+  for (std::size_t i : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u}) {
     EXPECT_NE(line.text[i], line.text[i - 1]) << line.text;
     EXPECT_NE(kFillerSymbols.find(line.text[i]), std::string::npos);
   }

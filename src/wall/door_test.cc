@@ -16,7 +16,6 @@ using doorkit::testing::CallKind;
 using doorkit::testing::TestCaller;
 using store::names::kUsers;
 
-constexpr base::LocalTime kCallTime{2024, 5, 1, 12 * 3600, 0};
 const store::StoredDate kCallDay{2024, 5, 1};
 
 class DoorTest : public store::WallFixture {
