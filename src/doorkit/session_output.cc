@@ -253,6 +253,16 @@ void DoorKit::PaintRegion(RegionEntry& entry, Paint direction, bool abortable) {
     return;
   }
   if (abortable && KeyWaiting()) return;
+  // Cells of one colour go out together; a key stops the painting at the
+  // next change of colour or row.
+  std::string run;
+  auto flush = [&] {
+    if (!run.empty()) ShowText(run);
+    run.clear();
+    if (!abortable || !KeyWaiting()) return true;
+    PurgeOutput();
+    return false;
+  };
   std::size_t i = 0;
   for (int y = r.top; y <= r.bottom; ++y) {
     // Region corners are screen positions; the cursor moves are relative
@@ -263,19 +273,18 @@ void DoorKit::PaintRegion(RegionEntry& entry, Paint direction, bool abortable) {
     else
       ShowLine("");
     for (std::size_t x = 0; x < width; ++x, ++i) {
-      if (i >= entry.cells.size()) return;
-      const Cell& cell = entry.cells[i];
-      if (x == 0 && y == r.top) {
-        SetColours(cell.attr & 0x8F, (cell.attr >> 4) & 7);
-      } else if (cell.attr != entry.cells[i - 1].attr) {
-        SetColours(cell.attr & 0x8F, (cell.attr >> 4) & 7);
-      }
-      ShowText(std::string(1, static_cast<char>(cell.ch)));
-      if (abortable && KeyWaiting()) {
-        PurgeOutput();
+      if (i >= entry.cells.size()) {
+        flush();
         return;
       }
+      const Cell& cell = entry.cells[i];
+      if ((x == 0 && y == r.top) || cell.attr != entry.cells[i - 1].attr) {
+        if (!flush()) return;
+        SetColours(cell.attr & 0x8F, (cell.attr >> 4) & 7);
+      }
+      run += static_cast<char>(cell.ch);
     }
+    if (!flush()) return;
   }
 }
 
