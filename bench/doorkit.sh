@@ -1,0 +1,25 @@
+#!/bin/sh
+# Benchmarks of the door kit: wake-ups and CPU while a remote caller is idle
+# for 30 seconds (goal: at most one wake-up a second, under 0.1 % of a
+# core), the median time from a key written into the line to its echo
+# (goal: under 1 ms), and the bytes and time of a full coloured wall page.
+# For comparison, the wake-ups of `cat` blocked on an idle pipe over the
+# same time, read from /proc.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMURIV_TESTS=OFF >/dev/null
+cmake --build "$build" --target doorkit_bench >/dev/null
+"$build/bin/doorkit_bench" 30
+
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+cat "$fifo" >/dev/null &
+pid=$!
+exec 3>"$fifo"
+sleep 30
+switches=$(awk '/voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/status")
+exec 3>&-
+wait "$pid" || true
+rm -f "$fifo"
+echo "reference: cat blocked on an idle pipe for 30 s: $switches context switches"
