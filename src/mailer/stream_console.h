@@ -1,5 +1,5 @@
-// A console over a pair of streams: standard input and output for the
-// program, string streams for tests.
+// A console over a pair of streams, for tests and tools (the program itself
+// uses the door kit's console forms, see src/programs/kit_console.h).
 //
 // On a terminal, colours and clearing are ANSI sequences, beeps are BEL and
 // CP437 is shown as UTF-8. Otherwise (a log file) the output is plain lines:

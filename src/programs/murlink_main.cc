@@ -8,14 +8,14 @@
 
 #include "base/clock.h"
 #include "base/exit.h"
+#include "kit_console.h"
 #include "mailer/murlink.h"
-#include "mailer/stream_console.h"
 
 int main(int argc, char** argv) {
   using namespace murivane;
   base::SystemClock clock;
-  mailer::StreamConsole console(std::cin, std::cout, clock,
-                                {.terminal = ::isatty(1) == 1, .utf8 = true});
+  programs::KitConsole console(clock, STDIN_FILENO, std::cout,
+                               ::isatty(STDOUT_FILENO) == 1);
   std::vector<std::string> words(argv + 1, argv + argc);
   try {
     return mailer::RunMurlink(words, console, std::filesystem::current_path());
