@@ -1,77 +1,20 @@
 // The real program, started as a BBS starts it: a drop file in a
 // directory, the node on the command line and the caller on a
 // pseudo-terminal as its standard input and output.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 
 #include "store/wall_fixture.h"
+#include "testing/pty_process.h"
 
 namespace murivane::wall {
 namespace {
 
-class DoorProcess {
+// The door started as a BBS starts it.
+class DoorProcess : public testing::PtyProcess {
  public:
   DoorProcess(const std::filesystem::path& dir,
-              const std::vector<std::string>& args) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      if (::chdir(dir.c_str()) != 0) _exit(127);
-      std::vector<char*> argv = {const_cast<char*>(MURIV_PROGRAM)};
-      for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(MURIV_PROGRAM, argv.data());
-      _exit(127);
-    }
-  }
-  ~DoorProcess() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-
-  // Reads what the door sends until `text` has arrived (false after 10 s).
-  bool Expect(const std::string& text) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (seen_.find(text, from_) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen_.append(buf, static_cast<std::size_t>(n));
-    }
-    from_ = seen_.find(text, from_) + text.size();
-    return true;
-  }
-  void Send(const std::string& keys) {
-    EXPECT_EQ(::write(master_, keys.data(), keys.size()),
-              static_cast<ssize_t>(keys.size()));
-  }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  void Signal(int signo) { ::kill(pid_, signo); }
-  const std::string& seen() const { return seen_; }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool exited_ = false;
-  std::string seen_;
-  std::size_t from_ = 0;
+              const std::vector<std::string>& args)
+      : PtyProcess(dir, MURIV_PROGRAM, args) {}
 };
 
 std::string Lines(const std::vector<std::string>& lines) {

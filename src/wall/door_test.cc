@@ -32,13 +32,27 @@ class DoorTest : public store::WallFixture {
     WriteWall(users, posts, settings);
   }
 
+  // A caller `name` on a fresh line, the door's session started and the
+  // caller's record found, as the door has them when the menu begins.
+  void Enter(const std::string& name) {
+    Call(name);
+    door->SetUpSession();
+    door->StartWall();
+  }
+  // A caller `name` on a fresh line and a door for him, nothing started.
+  void Call(const std::string& name) {
+    caller = std::make_unique<TestCaller>();
+    caller->session().callerName = name;
+    door = std::make_unique<Door>(caller->door(), tmp.path());
+  }
+
   // Runs the door for `name` with the keys typed ahead; returns the exit code.
   int Run(const std::string& name, std::string keys,
           CallerOptions options = {}) {
     caller = std::make_unique<TestCaller>(options);
     caller->session().callerName = name;
-    TypeSlowly(keys);
     door = std::make_unique<Door>(caller->door(), tmp.path());
+    TypeSlowly(keys);
     door->SeedRandom(1);
     return door->Run([] {});
   }
@@ -88,12 +102,7 @@ TEST_F(DoorTest, WallPageShowsPostsAndFootersInTheirColours) {
   MakeWall({ann}, {{1, 2, kCallDay}});
   Write<store::PostLine>(store::names::kMsgTxt,
                          {{"Hello wall", "\x1A"}, {"bye", "\x0B"}});
-  caller = std::make_unique<TestCaller>();
-  caller->session().callerName = "Ann";
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  caller->session().callerName = "Ann";
-  door->SetUpSession();
-  door->StartWall();
+  Enter("Ann");
   caller->Type("x");
   door->ViewWall(1);
   EXPECT_EQ(caller->Row(1), "Murivane V1.41");
@@ -127,12 +136,7 @@ TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
     users[0].lastRead = static_cast<std::int16_t>(c.lastRead);
     MakeWall(users, posts);
     std::filesystem::remove(tmp / "Inuse.Dat");
-    caller = std::make_unique<TestCaller>();
-    caller->session().callerName = "User 1";
-    door = std::make_unique<Door>(caller->door(), tmp.path());
-    caller->session().callerName = "User 1";
-    door->SetUpSession();
-    door->StartWall();
+    Enter("User 1");
     std::string firstShown;
     caller->waiter().OnWait([&] {
       if (firstShown.empty() && caller->Row(1) == "Murivane V1.41")
@@ -150,11 +154,7 @@ TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
 TEST_F(DoorTest, PagingForwardAndBack) {
   std::vector<PostSpec> posts(12, PostSpec{1, 3, kCallDay});
   MakeWall(Users(1), posts);
-  caller = std::make_unique<TestCaller>();
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  caller->session().callerName = "User 1";
-  door->SetUpSession();
-  door->StartWall();
+  Enter("User 1");
   auto firstPost = [&] { return caller->Row(3); };
   auto prompt = [&] { return caller->Row(23); };
   std::vector<std::string> firsts, prompts;
@@ -177,11 +177,7 @@ TEST_F(DoorTest, PagingForwardAndBack) {
 TEST_F(DoorTest, ReadFromANumberAndTheEmptyWall) {
   std::vector<PostSpec> posts(8, PostSpec{1, 1, kCallDay});
   MakeWall(Users(1), posts);
-  caller = std::make_unique<TestCaller>();
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  caller->session().callerName = "User 1";
-  door->SetUpSession();
-  door->StartWall();
+  Enter("User 1");
   caller->Type("7\r\x1B");
   door->ReadFromNumber();
   std::string seen = caller->Received();
@@ -190,11 +186,7 @@ TEST_F(DoorTest, ReadFromANumberAndTheEmptyWall) {
 
   MakeWall(Users(1), {});
   std::filesystem::remove(tmp / "Inuse.Dat");
-  caller = std::make_unique<TestCaller>();
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  caller->session().callerName = "User 1";
-  door->SetUpSession();
-  door->StartWall();
+  Enter("User 1");
   caller->Type("r");
   door->ReadFromNumber();  // no question on a wall of at most one post
   std::string text = caller->Row(3).substr(2);
@@ -243,11 +235,9 @@ TEST_F(DoorTest, ExitReasonsAndTheirTexts) {
   EXPECT_EQ(caller->Row(1), "Keyboard Timeout...Returning to BBS");
 
   // The line drops in the middle of the wall: the record is still written.
-  caller = std::make_unique<TestCaller>();
-  caller->session().callerName = "User 1";
+  Call("User 1");
   TypeSlowly("x");
   caller->HangUpAt(5);
-  door = std::make_unique<Door>(caller->door(), tmp.path());
   EXPECT_EQ(door->Run([] {}), doorkit::kExitCarrier);
   EXPECT_EQ(Read<store::UserRecord>(kUsers)[0].lastRead, 1);
   EXPECT_NE(caller->LocalRow(caller->door().screen().cursorY() - 1)
@@ -255,10 +245,8 @@ TEST_F(DoorTest, ExitReasonsAndTheirTexts) {
             std::string::npos);
 
   // The sysop's F8.
-  caller = std::make_unique<TestCaller>();
-  caller->session().callerName = "User 1";
+  Call("User 1");
   caller->PressAt(1, std::string("\0\x42", 2));
-  door = std::make_unique<Door>(caller->door(), tmp.path());
   EXPECT_EQ(door->Run([] {}), doorkit::kExitSysopKill);
   EXPECT_EQ(caller->Row(1), "Returning to BBS, hold on a sec...");
 }
