@@ -32,7 +32,7 @@ store::ColourString Cols(std::string_view spec) {
 
 std::string Keeps(std::size_t n) { return std::string(n, '.'); }
 
-std::string C(char letter) { return std::string(1, Ctrl(letter)); }
+std::string C(char letter) { return std::string(1, testing::CtrlKey(letter)); }
 const std::string kHome = C('Q') + C('Q');
 const std::string kEnd = C('Q') + C('Z');
 const std::string kTop = C('Q') + C('S');
@@ -200,6 +200,14 @@ TEST(EditBuffer, WrapAndLastLineLimit) {
        {{std::string(76, 'a'), "0E" + Keeps(75)}},
        1,
        77},
+      {"a long line that does not break keeps its pending byte",
+       77,
+       2,
+       {},
+       std::string(73, 'a') + "~M" + kHome + testing::CtrlKey('V') + "b",
+       {{"b" + std::string(73, 'a'), "0E" + Keeps(73) + "0C"}},
+       1,
+       2},
       {"the last line holds width - 2 characters",
        77,
        1,

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "doorkit/scan_codes.h"
+#include "wall/edit_test_keys.h"
 
 namespace murivane::wall {
 namespace {
 
 using A = EditAction;
+using testing::CtrlKey;
 namespace scan = doorkit::scan;
 
 // Maps the first key of `keys`; prefixes read the rest.
@@ -24,7 +26,7 @@ EditKey Map(const std::string& keys, bool keypad,
 
 std::string Ext(std::uint8_t code) { return std::string(1, '\0') + char(code); }
 std::string Q(char letter) {
-  return std::string{char(Ctrl('Q')), char(Ctrl(letter))};
+  return std::string{char(CtrlKey('Q')), char(CtrlKey(letter))};
 }
 
 TEST(EditKeys, MapsEveryTableAndPrefix) {
@@ -71,30 +73,30 @@ TEST(EditKeys, MapsEveryTableAndPrefix) {
       {"8", false, A::kType},
       {"5", false, A::kType},
       {"/", false, A::kType},
-      {std::string(1, Ctrl('E')), false, A::kUp},
-      {std::string(1, Ctrl('X')), false, A::kDown},
-      {std::string(1, Ctrl('S')), false, A::kLeft},
-      {std::string(1, Ctrl('D')), false, A::kRight},
-      {std::string(1, Ctrl('A')), false, A::kWordLeft},
-      {std::string(1, Ctrl('F')), false, A::kWordRight},
-      {std::string(1, Ctrl('V')), false, A::kToggleInsert},
-      {std::string(1, Ctrl('G')), false, A::kDelete},
-      {std::string(1, Ctrl('R')), false, A::kPageUp},
-      {std::string(1, Ctrl('C')), false, A::kPageDown},
+      {std::string(1, CtrlKey('E')), false, A::kUp},
+      {std::string(1, CtrlKey('X')), false, A::kDown},
+      {std::string(1, CtrlKey('S')), false, A::kLeft},
+      {std::string(1, CtrlKey('D')), false, A::kRight},
+      {std::string(1, CtrlKey('A')), false, A::kWordLeft},
+      {std::string(1, CtrlKey('F')), false, A::kWordRight},
+      {std::string(1, CtrlKey('V')), false, A::kToggleInsert},
+      {std::string(1, CtrlKey('G')), false, A::kDelete},
+      {std::string(1, CtrlKey('R')), false, A::kPageUp},
+      {std::string(1, CtrlKey('C')), false, A::kPageDown},
       {Q('Q'), false, A::kHome},
       {Q('Z'), false, A::kEnd},
       {Q('S'), false, A::kTopOfText},
       {Q('D'), false, A::kEndOfText},
       {Q('R'), false, A::kNoEffect},
       {Q('C'), false, A::kNoEffect},
-      {std::string{char(Ctrl('Q')), 'q'}, false, A::kInvalid},
-      {std::string{char(Ctrl('Q')), 'Z'}, false, A::kInvalid},
+      {std::string{char(CtrlKey('Q')), 'q'}, false, A::kInvalid},
+      {std::string{char(CtrlKey('Q')), 'Z'}, false, A::kInvalid},
       {"\b", false, A::kBackspace},
       {"\r", false, A::kEnter},
-      {std::string(1, Ctrl('N')), false, A::kToggleKeypad},
-      {std::string(1, Ctrl('T')), false, A::kDeleteWord},
-      {std::string(1, Ctrl('Y')), false, A::kDeleteLine},
-      {std::string(1, Ctrl('Z')), false, A::kFinish},
+      {std::string(1, CtrlKey('N')), false, A::kToggleKeypad},
+      {std::string(1, CtrlKey('T')), false, A::kDeleteWord},
+      {std::string(1, CtrlKey('Y')), false, A::kDeleteLine},
+      {std::string(1, CtrlKey('Z')), false, A::kFinish},
       {"\x1B", false, A::kAskThrowAway},
       {"a", false, A::kType},
       {"~", false, A::kPickForeground},
@@ -103,7 +105,8 @@ TEST(EditKeys, MapsEveryTableAndPrefix) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Map(c.keys, c.keypad).action, c.action)
-        << "keys " << testing::PrintToString(c.keys) << " keypad " << c.keypad;
+        << "keys " << ::testing::PrintToString(c.keys) << " keypad "
+        << c.keypad;
 }
 
 TEST(EditKeys, CommandKeysWinOnTheKeyValue) {
@@ -120,11 +123,11 @@ TEST(EditKeys, CommandKeysWinOnTheKeyValue) {
 TEST(EditKeys, AcceptedSetRefusesBackquoteAndTilde) {
   const std::string plain = AcceptedEditKeys({'#', '|', '\\'});
   for (char refused : {'`', '~', char(0x9B), char(0xA9), char(0xAC),
-                       char(Ctrl('B')), char(0xDB)})
+                       char(CtrlKey('B')), char(0xDB)})
     EXPECT_EQ(plain.find(refused), std::string::npos) << int(refused);
   for (char taken :
        {' ', '}', '\r', '\b', '\0', char(0x80), char(0x9A), char(0xA0),
-        char(0xA8), char(0xAD), char(Ctrl('N')), '\x1B'})
+        char(0xA8), char(0xAD), char(CtrlKey('N')), '\x1B'})
     EXPECT_NE(plain.find(taken), std::string::npos) << int(taken);
   // A caller's command key is accepted even when it is refused as text.
   EXPECT_NE(AcceptedEditKeys({}).find('~'), std::string::npos);

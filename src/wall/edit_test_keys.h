@@ -10,6 +10,9 @@
 
 namespace murivane::wall::testing {
 
+// A control key as a character of a key string.
+inline char CtrlKey(char letter) { return static_cast<char>(Ctrl(letter)); }
+
 inline void RunKeys(EditBuffer& buffer, std::string_view keys,
                     const CommandKeys& commands = {}) {
   std::size_t at = 0;
