@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "doorkit/door_kit.h"
 #include "store/shared_file.h"
 #include "store/wall_data.h"
+#include "wall/edit_buffer.h"
 #include "wall/page/page_builder.h"
 
 namespace murivane::wall {
@@ -57,6 +59,11 @@ class Door final : public store::SessionNotice {
   void ShowPage(int& start);
   void ViewWall(int first);
   void ReadFromNumber();
+  // Writing a new graffiti, or changing post `postNumber` when `editing`:
+  // the frame, the lines and the editor. Returns the text as it was
+  // finished, or none when the caller threw it away.
+  std::optional<EditBuffer> ComposeGraffiti(bool editing, int postNumber);
+
   // The way out: tells the caller why, reports a crash, writes the session
   // back. Returns the program's exit code.
   int ExitHandler(int code, const base::RunTimeError* error);
@@ -76,6 +83,11 @@ class Door final : public store::SessionNotice {
   void RefuseTwit();
   void ViewPrompt(int current, int next, bool forward);
   void ShowCrash(const std::vector<std::string>& report);
+  int GraffitiLines();
+  void Piece(int fore, int back, std::string_view text);
+  void ShowLegend(const store::UserRecord& me);
+  void ShowEditHelp(const store::UserRecord& me, bool editing, int maxLines);
+  void LoadPostLines(int postNumber, EditBuffer& buffer, int maxLines);
   void ShowExitTexts(int code);
 
   doorkit::DoorKit& kit_;

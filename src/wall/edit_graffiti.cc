@@ -1,0 +1,120 @@
+// Writing or changing a graffiti, up to the end of editing: the frame with
+// its legend or help text, the post's lines when it is changed, and the
+// editor itself. Saving follows in the posting code.
+#include <algorithm>
+#include <optional>
+
+#include "store/post_lines.h"
+#include "wall/door.h"
+#include "wall/edit_view.h"
+
+namespace murivane::wall {
+namespace {
+
+constexpr int kLevels = 5;  // lines per level exist for access 0..4
+
+}  // namespace
+
+// A level without an entry (Read Only, Twit: they are refused before) and a
+// damaged entry fall back to the nearest sound value.
+int Door::GraffitiLines() {
+  const store::UserRecord& me = *wall_.CurrentUser();
+  int level = std::min<int>(me.access, kLevels - 1);
+  return std::clamp<int>(
+      wall_.settings.linesPerLevel[static_cast<std::size_t>(level)], 1, 20);
+}
+
+void Door::Piece(int fore, int back, std::string_view text) {
+  kit_.SetColours(fore, back);
+  kit_.ShowText(text);
+}
+
+void Door::ShowLegend(const store::UserRecord& me) {
+  kit_.SetColours(4, 7);
+  kit_.ClearToEnd();
+  kit_.ShowText("  " + std::string(1, static_cast<char>(me.foreKey)));
+  Piece(0, 7, " = Text Color \xB3 ");
+  Piece(4, 7, std::string(1, static_cast<char>(me.backKey)));
+  Piece(0, 7, " = Background Color \xB3 ");
+  Piece(4, 7, std::string(1, static_cast<char>(me.specialKey)));
+  Piece(0, 7, " = Special Character \xB3 ");
+  Piece(4, 7, "Esc");
+  Piece(0, 7, " = Abort");
+  kit_.SetColours(2, 0);
+}
+
+void Door::ShowEditHelp(const store::UserRecord& me, bool editing,
+                        int maxLines) {
+  auto key = [](std::uint8_t k) {
+    return std::string(1, static_cast<char>(k));
+  };
+  Piece(2, 0,
+        std::string(
+            editing ? "Edit the Grafitti at the prompt, you may use up to "
+                    : "Enter your Grafitti at the prompt, you may use up to ") +
+            doorkit::NumText(maxLines) + " line(s).  Use standard");
+  kit_.ShowLine("");
+  kit_.ShowLine(
+      "BBS style cursor controls or press Ctrl-N and use the numeric keypad "
+      "for");
+  Piece(2, 0, "editing.  Press ");
+  Piece(12, 0, key(me.foreKey));
+  Piece(2, 0, " to change the ");
+  Piece(3, 0, "Text Color,");
+  Piece(2, 0, "  press ");
+  Piece(12, 0, key(me.backKey));
+  Piece(2, 0, " to change the ");
+  Piece(0, 6, "Background");
+  kit_.ShowLine("");
+  Piece(0, 6, "Color,");
+  Piece(2, 0, "  or press ");
+  Piece(12, 0, key(me.specialKey));
+  Piece(2, 0, " to add ");
+  Piece(3, 0, "\xAESpecial Characters\xAF");
+  Piece(2, 0, editing ? " to the grafitti." : " to your grafitti.");
+  kit_.ShowLine("");
+}
+
+void Door::LoadPostLines(int postNumber, EditBuffer& buffer, int maxLines) {
+  const store::PostHeader* post = wall_.PostAt(postNumber);
+  if (post == nullptr) return;
+  store::DenyAllScope denyAll(data_);
+  store::PostLineReader reader(data_, store::OpenKind::kMustExist);
+  for (int r = 1; r <= maxLines && post->firstLine + r - 1 <= post->lastLine;
+       ++r) {
+    store::PostLine line = reader.Read(post->firstLine + r - 1);
+    buffer.SetLine(r, line.text, line.colours);
+  }
+}
+
+std::optional<EditBuffer> Door::ComposeGraffiti(bool editing, int postNumber) {
+  const store::UserRecord me = *wall_.CurrentUser();
+  const int maxLines = GraffitiLines();
+  EditBuffer buffer(kGraffitiWidth, maxLines,
+                    static_cast<std::uint8_t>((me.defaultBack & 7) * 16 +
+                                              (me.defaultFore & 15)));
+  const int top = buffer.state().top;
+  kit_.SetColours(2, 0);
+  kit_.ShowLine("");
+  kit_.ShowLine("");
+  kit_.ClearScreen();
+  if (top == 2)
+    ShowLegend(me);
+  else
+    ShowEditHelp(me, editing, maxLines);
+  kit_.ShowLine("");
+  if (editing) LoadPostLines(postNumber, buffer, maxLines);
+  const bool lineMode = kit_.session().graphicsMode != doorkit::kGraphicsAnsi &&
+                        !kit_.session().localMode;
+  for (int r = 1; r <= (lineMode ? 1 : maxLines); ++r) {
+    kit_.MoveCursor(1, top + r);
+    Piece(3, 0, ">");
+    Piece(14, 0, "\xAF ");
+    ShowColouredText(kit_, buffer.Text(r), buffer.Colours(r));
+  }
+  kit_.MoveCursor(4, top + 1);
+  if (EditLines(kit_, buffer, me).Run()) return std::nullopt;
+  return buffer;
+}
+
+}  // namespace murivane::wall
