@@ -5,6 +5,7 @@
 
 #include "wall/edit_actions.h"
 #include "wall/edit_keys.h"
+#include "wall/pickers.h"
 
 namespace murivane::wall {
 namespace {
@@ -74,12 +75,39 @@ bool EditLines::Run() {
 
 // The actions the model leaves to the screen.
 void EditLines::Answer(EditAction action) {
-  if (action == EditAction::kAskThrowAway) {
-    if (AskYesNo(kit_, 4, "Throw this away(Y/n)? ", true)) buffer_.ThrowAway();
-    return;
+  const EditorState& s = buffer_.state();
+  const int col = s.col;
+  const int row = s.row;
+  switch (action) {
+    case EditAction::kAskThrowAway:
+      if (AskYesNo(kit_, 4, "Throw this away(Y/n)? ", true))
+        buffer_.ThrowAway();
+      return;
+    case EditAction::kPickForeground:
+      if (const auto fore = ChooseForeground(kit_, s))
+        buffer_.PickForeground(*fore);
+      break;
+    case EditAction::kPickBackground:
+      if (const auto back = ChooseBackground(kit_, s))
+        buffer_.PickBackground(*back);
+      break;
+    case EditAction::kPickSpecial:
+      if (const auto ch = ChooseSpecial(kit_, s)) {
+        buffer_.Type(*ch);
+        buffer_.PlaceCursor();
+      }
+      break;
+    default:
+      kit_.Beep();  // an unknown key
+      return;
   }
-  // An unknown key, and the pickers, which this face does not offer yet.
-  kit_.Beep();
+  // The text under the menu is back; draw what the choice changed, or the
+  // text from the cursor on when nothing changed.
+  const Damage damage = buffer_.TakeDamage();
+  if (damage.Empty())
+    RedrawFrom(col, row);
+  else
+    Redraw(damage);
 }
 
 void EditLines::DrawPart(int col, int row) {
