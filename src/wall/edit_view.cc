@@ -5,6 +5,7 @@
 
 #include "wall/edit_actions.h"
 #include "wall/edit_keys.h"
+#include "wall/line_mode_editor.h"
 #include "wall/pickers.h"
 
 namespace murivane::wall {
@@ -58,6 +59,10 @@ bool AskYesNo(doorkit::DoorKit& kit, int colour, std::string_view prompt,
 }
 
 bool EditLines::Run() {
+  // Without cursor addressing the text is edited a line at a time.
+  if (kit_.session().graphicsMode != doorkit::kGraphicsAnsi &&
+      !kit_.session().localMode)
+    return LineModeEditor(kit_, buffer_, user_).Run();
   const CommandKeys commands{user_.foreKey, user_.backKey, user_.specialKey};
   const std::string accepted = AcceptedEditKeys(commands);
   buffer_.Start();
