@@ -79,6 +79,7 @@ class Door final : public store::SessionNotice {
   void DrawMenu(bool sysop);
   void MenuItem(std::string_view key, std::string_view rest, int column);
   void AccessDenied();
+  void WriteGraffiti();
   void NotAvailable();
   void RefuseTwit();
   void ViewPrompt(int current, int next, bool forward);

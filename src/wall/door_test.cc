@@ -201,10 +201,13 @@ TEST_F(DoorTest, MenuAccessRules) {
   users[1].access = store::kAsstSysop;
   users[2].access = store::kReadOnly;
   MakeWall(users, {});
-  // The Asst-Sysop's S is not accepted; W shows the feature is missing.
-  EXPECT_EQ(Run("User 2", "x xswq"), 0);
+  // The Asst-Sysop's S is not accepted; W opens the editor, whose text is
+  // not saved yet.
+  EXPECT_EQ(Run("User 2", "x xswhi\x1Aq"), 0);
   EXPECT_EQ(caller->Received().find("ysop options"), std::string::npos);
-  EXPECT_NE(caller->Received().find("This feature is not available yet."),
+  EXPECT_NE(caller->Received().find("you may use up to 10 line(s)"),
+            std::string::npos);
+  EXPECT_NE(caller->Received().find("your grafitti was not saved."),
             std::string::npos);
   EXPECT_EQ(Run("User 3", "x xwq"), 0);
   EXPECT_NE(caller->Received().find("ACCESS DENIED!\r\n"), std::string::npos);
