@@ -106,13 +106,17 @@ std::optional<EditBuffer> Door::ComposeGraffiti(bool editing, int postNumber) {
   if (editing) LoadPostLines(postNumber, buffer, maxLines);
   const bool lineMode = kit_.session().graphicsMode != doorkit::kGraphicsAnsi &&
                         !kit_.session().localMode;
-  for (int r = 1; r <= (lineMode ? 1 : maxLines); ++r) {
-    kit_.MoveCursor(1, top + r);
-    Piece(3, 0, ">");
-    Piece(14, 0, "\xAF ");
-    ShowColouredText(kit_, buffer.Text(r), buffer.Colours(r));
+  // A plain-text caller has no cursor addressing: the line editor prints
+  // its own ">> " prompts, which is what the drawn prompt would show.
+  if (!lineMode) {
+    for (int r = 1; r <= maxLines; ++r) {
+      kit_.MoveCursor(1, top + r);
+      Piece(3, 0, ">");
+      Piece(14, 0, "\xAF ");
+      ShowColouredText(kit_, buffer.Text(r), buffer.Colours(r));
+    }
+    kit_.MoveCursor(4, top + 1);
   }
-  kit_.MoveCursor(4, top + 1);
   if (EditLines(kit_, buffer, me).Run()) return std::nullopt;
   return buffer;
 }

@@ -88,5 +88,25 @@ TEST_F(ComposeTest, ChangingAPostLoadsItsLines) {
   EXPECT_EQ(caller->Cell(4, 4).fore, 12);
 }
 
+TEST_F(ComposeTest, PlainTextCallerGetsTheLineEditor) {
+  const store::StoredDate day{2024, 5, 1};
+  WriteWall({User("Me", day)}, {}, store::NewSettings(day));
+  caller = std::make_unique<TestCaller>(doorkit::testing::CallerOptions{
+      .kind = doorkit::testing::CallKind::kAscii});
+  caller->session().callerName = "Me";
+  door = std::make_unique<Door>(caller->door(), tmp.path());
+  door->SetUpSession();
+  door->StartWall();
+  caller->TakeReceived();
+  caller->Type("Hi\x1A");
+  std::optional<EditBuffer> text = door->ComposeGraffiti(false, 0);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->Text(1), "Hi");
+  std::string seen = caller->TakeReceived();
+  EXPECT_EQ(seen.find('\x1B'), std::string::npos);  // no escape sequences
+  EXPECT_NE(seen.find("line(s).  Use standard"), std::string::npos);
+  EXPECT_EQ(seen.substr(seen.size() - 9), ">> Hi\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace murivane::wall
