@@ -13,22 +13,13 @@
 #include "mailer/handler_data.h"
 #include "mailer/merge.h"
 #include "mailer/stream_console.h"
+#include "scratch_dir.h"
 #include "store/records.h"
 
 using namespace murivane;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ScratchDir {
-  fs::path path = fs::temp_directory_path() /
-                  ("murivane-fuzz-merge-" + std::to_string(getpid()));
-  ScratchDir() { fs::create_directories(path); }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 void Write(const fs::path& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream(path, std::ios::binary)
@@ -40,7 +31,7 @@ void Write(const fs::path& path, const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const ScratchDir scratch;
+  static const fuzzing::ScratchDir scratch("merge");
   const fs::path& dir = scratch.path;
   for (const auto& entry : fs::directory_iterator(dir))
     fs::remove_all(entry.path());

@@ -15,21 +15,12 @@
 #include "mailer/handler_data.h"
 #include "mailer/merge.h"
 #include "mailer/stream_console.h"
+#include "scratch_dir.h"
 
 using namespace murivane;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ScratchDir {
-  fs::path path = fs::temp_directory_path() /
-                  ("murivane-fuzz-packet-" + std::to_string(getpid()));
-  ScratchDir() { fs::create_directories(path); }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 constexpr std::array<std::string_view, 5> kPacketFiles = {
     "MsgTxt.Dat", "Msgs.Dat", "Users.Dat", "Dupe.Dat", "SIG.DAT"};
@@ -38,7 +29,7 @@ constexpr std::array<std::string_view, 5> kPacketFiles = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const ScratchDir scratch;
+  static const fuzzing::ScratchDir scratch("packet");
   const fs::path& dir = scratch.path;
   for (const auto& entry : fs::directory_iterator(dir))
     fs::remove_all(entry.path());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "scratch_dir.h"
 #include "store/file_names.h"
 #include "store/wall_data.h"
 
@@ -18,19 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One scratch directory per fuzzing process, removed when it exits.
-struct ScratchDir {
-  fs::path path =
-      fs::temp_directory_path() / ("murivane-fuzz-" + std::to_string(getpid()));
-  ScratchDir() { fs::create_directories(path); }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 const fs::path& WorkDir() {
-  static const ScratchDir dir;
+  static const fuzzing::ScratchDir dir("wall");
   return dir.path;
 }
 

@@ -11,6 +11,7 @@
 #include "base/exit.h"
 #include "base/io_result.h"
 #include "doorkit/ansi.h"
+#include "doorkit/key_choice.h"
 
 namespace murivane::doorkit {
 
@@ -83,14 +84,8 @@ std::uint8_t LocalForms::GetKey() {
 }
 
 std::uint8_t LocalForms::GetKeyFrom(std::string_view allowed, bool upcase) {
-  for (;;) {
-    std::uint8_t c = GetKey();
-    if (upcase) c = static_cast<std::uint8_t>(std::toupper(c));
-    if (allowed.empty() ||
-        allowed.find(static_cast<char>(c)) != std::string_view::npos)
-      return c;
-    Tone();
-  }
+  return KeyFrom(
+      allowed, upcase, [this] { return GetKey(); }, [this] { Tone(); });
 }
 
 void LocalForms::PauseTenths(int tenths) {

@@ -8,6 +8,7 @@
 #include "base/io_result.h"
 #include "doorkit/day_time.h"
 #include "doorkit/door_kit.h"
+#include "doorkit/key_choice.h"
 #include "doorkit/multitasker.h"
 #include "doorkit/scan_codes.h"
 
@@ -185,14 +186,8 @@ std::uint8_t DoorKit::GetKey() {
 }
 
 std::uint8_t DoorKit::GetKeyFrom(std::string_view allowed, bool upcase) {
-  for (;;) {
-    std::uint8_t c = GetKey();
-    if (upcase) c = static_cast<std::uint8_t>(std::toupper(c));
-    if (allowed.empty() ||
-        allowed.find(static_cast<char>(c)) != std::string_view::npos)
-      return c;
-    Beep();
-  }
+  return KeyFrom(
+      allowed, upcase, [this] { return GetKey(); }, [this] { Beep(); });
 }
 
 void DoorKit::FlushInput() {

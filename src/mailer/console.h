@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,17 @@ class Console {
  private:
   base::Clock& clock_;
 };
+
+// Writes console text as Linux shows it: CR dropped, LF as `lineEnd`
+// ("\n" for a log file, "\r\n" for a terminal that may be raw), CP437
+// as UTF-8.
+void WriteConsoleText(std::ostream& out, std::string_view text,
+                      std::string_view lineEnd);
+
+// A key from input that arrives a line at a time (a pipe, a file, a
+// terminal in line mode): the line's first character, upper-cased; an
+// empty line is Enter.
+char KeyFromLine(const std::string& line);
 
 // The error line of the handler: two beeps, the square and the text.
 void ShowErrorLine(Console& console, std::string_view text);

@@ -12,6 +12,7 @@
 #include "base/file.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
+#include "store/post_writer.h"
 #include "store/user_append.h"
 
 namespace murivane::mailer {
@@ -72,46 +73,33 @@ bool Differs(const BbsSignature& a, const BbsSignature& b) {
          a.date != b.date;
 }
 
-// Holds the wall's post files while one packet's posts are appended, so
-// that each post is appended whole and line numbers come from the file.
+// Holds the wall's post files and Dupe.Dat while one packet's posts are
+// appended, so that each post is appended whole and line numbers come from
+// the file.
 class PostAppender {
  public:
-  explicit PostAppender(store::DataDir& dir) : denyAll_(dir) {
-    text_ = dir.OpenShared(names::kMsgTxt, store::kPostLineSize,
-                           OpenKind::kOpenOrCreate)
-                .file;
-    headers_ = dir.OpenShared(names::kMsgs, store::kPostHeaderSize,
-                              OpenKind::kOpenOrCreate)
-                   .file;
+  explicit PostAppender(store::DataDir& dir) : writer_(dir) {
     dupes_ = dir.OpenShared(names::kDupe, store::kDupeEntrySize,
                             OpenKind::kOpenOrCreate)
                  .file;
-    lines_ = text_.RecordCount();
   }
 
   bool Fits(std::size_t lineCount) const {
-    return static_cast<std::int64_t>(lines_ + lineCount) <= kMaxRecordNumber;
+    return static_cast<std::int64_t>(writer_.LineCount() + lineCount) <=
+           kMaxRecordNumber;
   }
 
   // Appends the lines and returns the header's line numbers set.
   void Append(std::span<const PostLine> lines, PostHeader& header,
               DupeEntry fingerprint) {
-    std::vector<std::uint8_t> bytes(lines.size() * store::kPostLineSize);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      store::Encode(lines[i], std::span(bytes).subspan(i * store::kPostLineSize,
-                                                       store::kPostLineSize));
-    text_.WriteRecord(lines_, bytes);
-    header.firstLine = static_cast<std::int16_t>(lines_ + 1);
-    lines_ += lines.size();
-    header.lastLine = static_cast<std::int16_t>(lines_);
-    headers_.AppendRecord(header);
+    std::tie(header.firstLine, header.lastLine) = writer_.AppendLines(lines);
+    writer_.AppendHeader(header);
     dupes_.AppendRecord(fingerprint);
   }
 
  private:
-  store::DenyAllScope denyAll_;
-  SharedFile text_, headers_, dupes_;
-  std::uint64_t lines_ = 0;
+  store::PostWriter writer_;
+  SharedFile dupes_;
 };
 
 class PacketMerger {

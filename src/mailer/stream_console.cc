@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "base/cp437.h"
-
 namespace murivane::mailer {
 namespace {
 
@@ -23,15 +21,10 @@ void StreamConsole::SetColours(int fore, int back) {
        << 40 + kAnsiOf[back & 7] << 'm';
 }
 
+// The bytes as they are (CP437), lines ending with LF.
 void StreamConsole::Show(std::string_view text) {
-  // Lines end with LF here; every other byte is a character.
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n' || !options_.utf8)
-      out_ << c;
-    else
-      out_ << base::Cp437ToUtf8(std::string_view(&c, 1));
-  }
+  for (char c : text)
+    if (c != '\r') out_ << c;
   out_.flush();
 }
 
@@ -49,9 +42,7 @@ std::optional<std::string> StreamConsole::ReadLine() {
 std::optional<char> StreamConsole::ReadKey() {
   std::optional<std::string> line = ReadLine();
   if (!line) return std::nullopt;
-  if (line->empty()) return '\r';
-  char c = line->front();
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return KeyFromLine(*line);
 }
 
 }  // namespace murivane::mailer

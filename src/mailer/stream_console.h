@@ -1,11 +1,10 @@
 // A console over a pair of streams, for tests and tools (the program itself
 // uses the door kit's console forms, see src/programs/kit_console.h).
 //
-// On a terminal, colours and clearing are ANSI sequences, beeps are BEL and
-// CP437 is shown as UTF-8. Otherwise (a log file) the output is plain lines:
-// no sequences, no beeps. Input is read a line at a time, as a terminal
-// delivers it: a key is the first character of a line, an empty line is
-// Enter.
+// Text goes out as its CP437 bytes, lines ending with LF. As a terminal,
+// colours and clearing are ANSI sequences and beeps are BEL; otherwise
+// there are no sequences and no beeps. Input is read a line at a time: a key
+// is the first character of a line, an empty line is Enter.
 #pragma once
 
 #include <istream>
@@ -17,7 +16,6 @@ namespace murivane::mailer {
 
 struct StreamConsoleOptions {
   bool terminal = false;  // ANSI sequences and beeps
-  bool utf8 = false;      // CP437 shown as UTF-8
 };
 
 class StreamConsole final : public Console {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "base/cp437.h"
 #include "base/exit.h"
 
 namespace murivane::programs {
@@ -33,17 +32,10 @@ void KitConsole::SetColours(int fore, int back) {
   if (terminal_) Forms().SetColours(fore, back);
 }
 
+// Lines end with LF in a log file and CR LF on a terminal (which may be in
+// raw mode for the keys).
 void KitConsole::Show(std::string_view text) {
-  // Lines end with LF in a log file and CR LF on a terminal (which may be
-  // in raw mode for the keys); CP437 is shown as UTF-8 in both.
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n')
-      out_ << (terminal_ ? "\r\n" : "\n");
-    else
-      out_ << base::Cp437ToUtf8(std::string_view(&c, 1));
-  }
-  out_.flush();
+  mailer::WriteConsoleText(out_, text, terminal_ ? "\r\n" : "\n");
 }
 
 void KitConsole::Beep() {
@@ -88,9 +80,7 @@ std::optional<char> KitConsole::ReadKey() {
     // first character, an empty line is Enter.
     std::optional<std::string> line = ReadLine();
     if (!line) return std::nullopt;
-    if (line->empty()) return '\r';
-    char c = line->front();
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return mailer::KeyFromLine(*line);
   }
   std::optional<std::uint8_t> key = NextKey();
   if (!key) return std::nullopt;

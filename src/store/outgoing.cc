@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/file_names.h"
+#include "store/post_writer.h"
 
 namespace murivane::store {
 namespace {
@@ -80,18 +81,8 @@ bool WriteOutgoingCopies(DataDir& dir, DupeEntry fingerprint,
       dir.OpenShared(names::kOutDupe, kDupeEntrySize, OpenKind::kOpenOrCreate)
           .file;
 
-  std::uint64_t first = text.RecordCount() + 1;
-  std::uint64_t last = first + count - 1;
-  if (last >
-      static_cast<std::uint64_t>(std::numeric_limits<std::int16_t>::max()))
-    throw base::RunTimeError(201, "outgoing post lines out of range");
-  std::vector<std::uint8_t> bytes(count * kPostLineSize);
-  for (std::size_t i = 0; i < count; ++i)
-    Encode(lines[i],
-           std::span(bytes).subspan(i * kPostLineSize, kPostLineSize));
-  text.WriteRecord(first - 1, bytes);
-  header.firstLine = static_cast<std::int16_t>(first);
-  header.lastLine = static_cast<std::int16_t>(last);
+  std::tie(header.firstLine, header.lastLine) =
+      AppendPostLines(text, lines.first(count));
   headers.AppendRecord(header);
   users.AppendRecord(author);
   dupes.AppendRecord(fingerprint);

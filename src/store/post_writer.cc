@@ -15,9 +15,9 @@ PostWriter::PostWriter(DataDir& dir) : denyAll_(dir) {
           .file;
 }
 
-std::pair<std::int16_t, std::int16_t> PostWriter::AppendLines(
-    std::span<const PostLine> lines) {
-  std::uint64_t first = text_.RecordCount() + 1;
+std::pair<std::int16_t, std::int16_t> AppendPostLines(
+    SharedFile& file, std::span<const PostLine> lines) {
+  std::uint64_t first = file.RecordCount() + 1;
   std::uint64_t last = first + lines.size() - 1;
   if (lines.empty() || last > std::numeric_limits<std::int16_t>::max())
     throw base::RunTimeError(201, "post lines out of range");
@@ -25,7 +25,7 @@ std::pair<std::int16_t, std::int16_t> PostWriter::AppendLines(
   for (std::size_t i = 0; i < lines.size(); ++i)
     Encode(lines[i],
            std::span(bytes).subspan(i * kPostLineSize, kPostLineSize));
-  text_.WriteRecord(first - 1, bytes);
+  file.WriteRecord(first - 1, bytes);
   return {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
 }
 

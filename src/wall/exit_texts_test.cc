@@ -47,8 +47,9 @@ TEST(ExitTexts, ReportLinesAndLog) {
       report[0] + "\r\n" + report[1] + "\r\n" + report[2] + "\r\n\r\n";
   auto bytes = testing::ReadBytes(log);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), once + once);
-  AppendErrorLog((dir / "no/such/dir/ERROR.LOG").string(),
-                 report);  // lost, no failure
+  // A log that cannot be written loses the report and nothing else.
+  AppendErrorLog((dir / "no/such/dir/ERROR.LOG").string(), report);
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
 TEST(ExitTexts, MessagesForExitCodes) {

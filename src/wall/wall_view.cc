@@ -4,23 +4,14 @@
 
 #include "store/post_lines.h"
 #include "wall/door.h"
+#include "wall/edit_view.h"
 
 namespace murivane::wall {
 
-// Characters of one colour go out together; the colour is set wherever the
-// colour byte is not keep-colour. Nothing resets the colour at the start, so
-// a row beginning with keep-colour goes on in the colour before it.
+// Nothing resets the colour at the start of a row: one beginning with
+// keep-colour goes on in the colour shown before it.
 void Door::ShowColouredLine(std::string_view text, std::string_view colours) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto colour = i < colours.size() ? static_cast<std::uint8_t>(colours[i])
-                                     : store::kKeepColour;
-    if (colour == store::kKeepColour) continue;
-    if (i > run) kit_.ShowText(text.substr(run, i - run));
-    kit_.SetColours(colour & 15, colour >> 4);
-    run = i;
-  }
-  if (run < text.size()) kit_.ShowText(text.substr(run));
+  ShowColouredText(kit_, text, colours);
   kit_.ShowLine("");
 }
 
