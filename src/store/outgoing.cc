@@ -59,6 +59,11 @@ std::size_t LinesWithText(std::span<const PostLine> lines) {
   return count;
 }
 
+void RecordFingerprint(DataDir& dir, DupeEntry fingerprint) {
+  dir.OpenShared(names::kDupe, kDupeEntrySize, OpenKind::kOpenOrCreate)
+      .file.AppendRecord(fingerprint);
+}
+
 // The search for the last line with text starts from the lines given rather
 // than from the author's lines per level: a post passed on by a hub keeps
 // all its lines, whatever level its author has here.

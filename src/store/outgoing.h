@@ -33,6 +33,10 @@ DupeEntry PostFingerprint(std::span<const PostLine> lines,
 // at no more than kMaxPostLines.
 std::size_t LinesWithText(std::span<const PostLine> lines);
 
+// Records a fingerprint of a post sent out at the end of Dupe.Dat, so that
+// the post is known when it comes back from the network.
+void RecordFingerprint(DataDir& dir, DupeEntry fingerprint);
+
 // Appends one post to the queue: its lines up to the last with text, the
 // header (line numbers into the queued MSGTXT.DAT, author as given), the
 // author's record and the fingerprint. The four files are held together in

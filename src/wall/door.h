@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/exit.h"
@@ -63,6 +64,9 @@ class Door final : public store::SessionNotice {
   // the frame, the lines and the editor. Returns the text as it was
   // finished, or none when the caller threw it away.
   std::optional<EditBuffer> ComposeGraffiti(bool editing, int postNumber);
+  // The whole of writing or changing a graffiti: composing, the closing
+  // questions and storing it.
+  void EditGraffiti(bool editing, int postNumber);
 
   // The way out: tells the caller why, reports a crash, writes the session
   // back. Returns the program's exit code.
@@ -72,6 +76,7 @@ class Door final : public store::SessionNotice {
 
   store::WallData& wall() { return wall_; }
   doorkit::DoorKit& kit() { return kit_; }
+  store::DataDir& data() { return data_; }
   void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
 
  private:
@@ -79,7 +84,6 @@ class Door final : public store::SessionNotice {
   void DrawMenu(bool sysop);
   void MenuItem(std::string_view key, std::string_view rest, int column);
   void AccessDenied();
-  void WriteGraffiti();
   void NotAvailable();
   void RefuseTwit();
   void ViewPrompt(int current, int next, bool forward);
@@ -89,6 +93,10 @@ class Door final : public store::SessionNotice {
   void ShowLegend(const store::UserRecord& me);
   void ShowEditHelp(const store::UserRecord& me, bool editing, int maxLines);
   void LoadPostLines(int postNumber, EditBuffer& buffer, int maxLines);
+  void NothingToSave();
+  void StoreChangedPost(int postNumber,
+                        const std::vector<store::PostLine>& lines);
+  void StoreNewPost(const std::vector<store::PostLine>& lines, bool anonymous);
   void ShowExitTexts(int code);
 
   doorkit::DoorKit& kit_;

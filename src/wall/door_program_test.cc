@@ -17,7 +17,7 @@ class DoorProcess : public testing::PtyProcess {
       : PtyProcess(dir, MURIV_PROGRAM, args) {}
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
+std::string DropText(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
   return out;
@@ -45,11 +45,11 @@ std::vector<DropKind> DropKinds() {
   callinfo[28] = "COM1";
   return {
       {"RBBS", "DORINFO1.DEF",
-       Lines({"Test BBS", "Sy", "Op", "COM1", "38400 BAUD,N,8,1", "0", "Ann",
-              "Smith", "Town", "1", "10", "60"})},
-      {"GAP", "DOOR.SYS", Lines(doorSys)},
-      {"WWIV", "CHAIN.TXT", Lines(chain)},
-      {"WILDCAT", "CALLINFO.BBS", Lines(callinfo)},
+       DropText({"Test BBS", "Sy", "Op", "COM1", "38400 BAUD,N,8,1", "0", "Ann",
+                 "Smith", "Town", "1", "10", "60"})},
+      {"GAP", "DOOR.SYS", DropText(doorSys)},
+      {"WWIV", "CHAIN.TXT", DropText(chain)},
+      {"WILDCAT", "CALLINFO.BBS", DropText(callinfo)},
   };
 }
 
@@ -106,6 +106,70 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     EXPECT_EQ(users[1].lastRead, 1);  // the session was written back
     EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
   }
+}
+
+// Two nodes save their graffiti at the same moment: the posts' files are
+// held while each post is written, so both arrive whole and apart.
+TEST_F(DoorProgramTest, TwoNodesPostAtOnce) {
+  const std::string names[] = {"Ann Smith", "Bob Jones"};
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  for (int node = 1; node <= 2; ++node) {
+    std::vector<std::string> doorSys(20, "x");
+    doorSys[0] = "COM1:";
+    doorSys[9] = names[node - 1];
+    doorSys[18] = "60";
+    doorSys[19] = "GR";
+    std::filesystem::path drop = tmp / ("node" + std::to_string(node));
+    std::filesystem::create_directories(drop);
+    testing::WriteText(drop / "DOOR.SYS", DropText(doorSys));
+    doors.push_back(std::make_unique<DoorProcess>(
+        tmp.path(),
+        std::vector<std::string>{std::to_string(node), "GAP", drop.string()}));
+  }
+  for (int i = 0; i < 2; ++i) {
+    DoorProcess& door = *doors[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(door.Expect("Press Any Key.")) << door.seen();
+    door.Send("x");
+    ASSERT_TRUE(door.Expect("Press any Key"));
+    door.Send("\x1B");
+    ASSERT_TRUE(door.Expect("uit Murivane"));
+    door.Send("w");
+    ASSERT_TRUE(door.Expect("line(s)."));
+    door.Send("from " + names[i] + "\rsecond line\x1A");
+    ASSERT_TRUE(door.Expect("Anonymously(y/N)? "));
+    door.Send("n");
+    ASSERT_TRUE(door.Expect("Save this grafitti(Y/n)? "));
+  }
+  doors[0]->Send("\r");
+  doors[1]->Send("\r");
+  for (auto& door : doors) {
+    ASSERT_TRUE(door->Expect("uit Murivane")) << door->seen();
+    door->Send("q");
+    EXPECT_EQ(door->Wait(), 0);
+  }
+
+  std::vector<store::UserRecord> users =
+      Read<store::UserRecord>(store::names::kUsers);
+  std::vector<store::PostHeader> posts =
+      Read<store::PostHeader>(store::names::kMsgs);
+  std::vector<store::PostLine> lines =
+      Read<store::PostLine>(store::names::kMsgTxt);
+  ASSERT_EQ(users.size(), 3u);
+  ASSERT_EQ(posts.size(), 3u);
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t p = 1; p < 3; ++p) {
+    const store::PostHeader& post = posts[p];
+    ASSERT_EQ(post.lastLine - post.firstLine, 1);
+    ASSERT_GE(post.firstLine, 3);
+    ASSERT_LE(post.lastLine, 6);
+    const std::string& author =
+        users[static_cast<std::size_t>(post.author - 1)].name;
+    EXPECT_EQ(lines[static_cast<std::size_t>(post.firstLine - 1)].text,
+              "from " + author);
+    EXPECT_EQ(lines[static_cast<std::size_t>(post.lastLine - 1)].text,
+              "second line");
+  }
+  EXPECT_NE(posts[1].author, posts[2].author);
 }
 
 }  // namespace

@@ -201,14 +201,15 @@ TEST_F(DoorTest, MenuAccessRules) {
   users[1].access = store::kAsstSysop;
   users[2].access = store::kReadOnly;
   MakeWall(users, {});
-  // The Asst-Sysop's S is not accepted; W opens the editor, whose text is
-  // not saved yet.
-  EXPECT_EQ(Run("User 2", "x xswhi\x1Aq"), 0);
+  // The Asst-Sysop's S is not accepted; W opens the editor and saves.
+  EXPECT_EQ(Run("User 2", "x xswhi\x1An\rq"), 0);
   EXPECT_EQ(caller->Received().find("ysop options"), std::string::npos);
   EXPECT_NE(caller->Received().find("you may use up to 10 line(s)"),
             std::string::npos);
-  EXPECT_NE(caller->Received().find("your grafitti was not saved."),
-            std::string::npos);
+  std::vector<store::PostHeader> posts =
+      Read<store::PostHeader>(store::names::kMsgs);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].author, 2);
   EXPECT_EQ(Run("User 3", "x xwq"), 0);
   EXPECT_NE(caller->Received().find("ACCESS DENIED!\r\n"), std::string::npos);
   EXPECT_NE(caller->Received().find("Perhaps you should talk to the SYSOP."),

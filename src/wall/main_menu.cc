@@ -104,19 +104,6 @@ void Door::NotAvailable() {
   kit_.ShowLine("This feature is not available yet.");
 }
 
-// Until posts can be saved, a finished graffiti is dropped with a word to
-// the caller.
-void Door::WriteGraffiti() {
-  if (!ComposeGraffiti(false, 0)) {
-    kit_.ClearScreen();
-    return;
-  }
-  kit_.SetFore(12);
-  kit_.ShowLine("");
-  kit_.ShowLine(
-      "Saving grafitti is not available yet; your grafitti was not saved.");
-}
-
 void Door::MainMenu() {
   store::UserRecord& me = *wall_.CurrentUser();
   int& newStart = wall_.newStart;
@@ -140,7 +127,7 @@ void Door::MainMenu() {
         if (wall_.CurrentUser()->access >= store::kReadOnly)
           AccessDenied();
         else
-          WriteGraffiti();
+          EditGraffiti(false, 0);
         break;
       case 'U':
       case 'C':
