@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "store/file_names.h"
+#include "store/own_signature.h"
 #include "store/wall_data.h"
 
 namespace murivane::store {
@@ -55,9 +56,7 @@ void WallData::ResendSignature() {
                                   DayNumber(own.date) + kSignatureResendDays)
     return;
   own.date = settings.maintDate;
-  OpenResult sig = dir_.OpenShared(names::kOutSig, kBbsSignatureSize,
-                                   OpenKind::kOpenElseCreateEachTry);
-  sig.file.AppendRecord(own);
+  QueueOwnSignature(dir_, own);
 }
 
 // Keeps the newest entries; the new file replaces the old one in one step

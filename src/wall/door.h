@@ -67,6 +67,10 @@ class Door final : public store::SessionNotice {
   // The whole of writing or changing a graffiti: composing, the closing
   // questions and storing it.
   void EditGraffiti(bool editing, int postNumber);
+  // Designing `user`'s signature (an entry of the user list), and this
+  // BBS's name.
+  void CustomizeSignature(store::UserRecord& user);
+  void CustomizeBbsName();
 
   // The way out: tells the caller why, reports a crash, writes the session
   // back. Returns the program's exit code.
@@ -94,6 +98,11 @@ class Door final : public store::SessionNotice {
   void ShowEditHelp(const store::UserRecord& me, bool editing, int maxLines);
   void LoadPostLines(int postNumber, EditBuffer& buffer, int maxLines);
   void NothingToSave();
+  void ShowNameHelp(bool bbs, const store::UserRecord& keys);
+  std::optional<store::PostLine> EditName(
+      bool bbs, const store::UserRecord& keys, const store::PostLine& name,
+      const std::function<bool(std::string_view)>& clashes);
+  bool ConfirmName(bool bbs, const std::optional<store::PostLine>& name);
   void StoreChangedPost(int postNumber,
                         const std::vector<store::PostLine>& lines);
   void StoreNewPost(const std::vector<store::PostLine>& lines, bool anonymous);

@@ -129,8 +129,10 @@ void Door::MainMenu() {
         else
           EditGraffiti(false, 0);
         break;
-      case 'U':
       case 'C':
+        CustomizeSignature(*wall_.CurrentUser());
+        break;
+      case 'U':
       case 'S':
         NotAvailable();
         break;
