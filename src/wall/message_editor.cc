@@ -1,0 +1,432 @@
+// The message editor: one post at a time on a fixed form, with its number,
+// date, author, signature, anonymity and text, and a one-key command line.
+#include "wall/message_editor.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/scan_codes.h"
+#include "store/post_lines.h"
+#include "wall/edit_view.h"
+
+namespace murivane::wall {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr int kTextTop = 9;
+constexpr int kTextRows = 10;
+constexpr int kSeparatorRow = 19;
+constexpr int kPromptRow = 23;
+constexpr int kQuestionRow = 24;
+constexpr std::uint8_t kEsc = 27;
+// The keys of the command line; NUL starts an extended key.
+constexpr std::string_view kCommandKeys = "0123456789ADRTM,.\0\x1B\r"sv;
+
+enum Field { kAuthor = 1, kSignature, kAnonymous, kText, kMore };
+
+enum class Move { kNext, kPrevious, kFirst, kLast };
+
+struct ArrowKey {
+  std::uint8_t scan;
+  Move move;
+};
+constexpr ArrowKey kArrowKeys[] = {
+    {doorkit::scan::kUp, Move::kNext},
+    {doorkit::scan::kRight, Move::kNext},
+    {doorkit::scan::kDown, Move::kPrevious},
+    {doorkit::scan::kLeft, Move::kPrevious},
+    {doorkit::scan::kHome, Move::kFirst},
+    {doorkit::scan::kEnd, Move::kLast},
+};
+
+// D deletes the post; R and T also demote its author.
+struct Deletion {
+  char key;
+  std::string_view question;
+  std::optional<std::uint8_t> demoteTo;
+};
+constexpr Deletion kDeletions[] = {
+    {'D', "", std::nullopt},
+    {'R', " and set the author's access to Read Only", store::kReadOnly},
+    {'T', " and set the author's access to Twit", store::kTwit},
+};
+
+struct HelpPiece {
+  int colour;
+  std::string_view text;
+  bool lineEnd;
+};
+// The help rows under the count of messages.
+constexpr HelpPiece kHelp[] = {
+    {12, " D", false},
+    {3, " = Delete Message, ", false},
+    {12, "T", false},
+    {3, " = Delete/TWIT the Author, ", false},
+    {12, "R", false},
+    {3, " = Deletes/READ-ONLY", true},
+    {3, " the Author, ", false},
+    {12, "A", false},
+    {3, " = Toggle Anonymous, ", false},
+    {12, "ENTER", false},
+    {3, " edits, or press ", false},
+    {12, "ESC.", false},
+    {3, " to Quit.", true},
+    {3, " :", false},
+};
+
+constexpr std::string_view kFieldLabels[] = {
+    "  Author:", "  Signature:", "  Anonymous:", "  Message Text - "};
+
+std::string Bar() { return std::string(79, '\xC4'); }
+
+std::string DateText(const store::StoredDate& d) {
+  return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" +
+         std::to_string(d.year % 100);
+}
+
+std::string AddressText(const store::NetAddress& a) {
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
+         std::to_string(a.node);
+}
+
+class MessageEditor {
+ public:
+  MessageEditor(doorkit::DoorKit& kit, store::WallData& wall,
+                store::DataDir& data, const std::function<void(int)>& editText)
+      : kit_(kit), wall_(wall), data_(data), editText_(editText) {}
+
+  bool Run();
+
+ private:
+  void Piece(int colour, std::string_view text);
+  void ShowBlankWall();
+  void DrawScreen();
+  void ShowPost();
+  void ShowPostField(int field);
+  void ShowAuthor(const store::PostHeader& post);
+  void ShowSignature(const store::PostHeader& post);
+  void ShowLines(const store::PostHeader& post, int skip);
+  void ShowMoreMark();
+  std::uint8_t Prompt();
+  void Answer(std::uint8_t key);
+  void ExtendedKey();
+  void Step(Move move);
+  void ManualEntry(std::uint8_t digit);
+  void EditText();
+  void ToggleAnonymous();
+  void ShowMore();
+  void Delete(const Deletion& how);
+
+  store::PostHeader& Post() { return *wall_.PostAt(current_); }
+  // Only a number inside the user list names an author.
+  store::UserRecord* Author(const store::PostHeader& post) {
+    if (post.author < 1 || post.author > wall_.userCount()) return nullptr;
+    return wall_.UserAt(post.author);
+  }
+
+  doorkit::DoorKit& kit_;
+  store::WallData& wall_;
+  store::DataDir& data_;
+  const std::function<void(int)>& editText_;
+  int current_ = 1;
+  bool skipShow_ = false;  // the post on the screen is still right
+  bool changed_ = false;
+};
+
+bool MessageEditor::Run() {
+  if (wall_.posts.empty()) {
+    ShowBlankWall();
+    return false;
+  }
+  DrawScreen();
+  while (!wall_.posts.empty()) {
+    if (!skipShow_) ShowPost();
+    skipShow_ = false;
+    const std::uint8_t key = Prompt();
+    if (key == kEsc) break;
+    Answer(key);
+  }
+  return changed_;
+}
+
+void MessageEditor::Piece(int colour, std::string_view text) {
+  kit_.SetFore(colour);
+  kit_.ShowText(text);
+}
+
+void MessageEditor::ShowBlankWall() {
+  kit_.ShowLine("");
+  Piece(15, "-");
+  Piece(14, "=");
+  Piece(13, "> ");
+  kit_.SetFore(12);
+  kit_.ShowLine("The Wall is Blank, There is NOTHING to Change/Delete.");
+  kit_.PauseTenths(30);
+}
+
+void MessageEditor::DrawScreen() {
+  kit_.SetColours(12, 0);
+  kit_.ClearScreen();
+  kit_.MoveCursor(21, 1);
+  kit_.ShowText("Murivane - ");
+  kit_.SetFore(10);
+  kit_.ShowLine("Message Editor/Killer");
+  kit_.SetFore(15);
+  kit_.ShowLine(Bar());
+  kit_.SetFore(5);
+  kit_.ShowLine("Message #       written on");
+  kit_.ShowLine("");
+  kit_.SetFore(6);
+  for (std::string_view label : kFieldLabels) kit_.ShowLine(label);
+  kit_.MoveCursor(1, kSeparatorRow);
+  kit_.SetFore(15);
+  kit_.ShowLine(Bar());
+  kit_.SetFore(3);
+  kit_.ShowLine(" There are " + doorkit::NumText(wall_.postCount()) +
+                " messages.  Select one using the arrow keys, or manual "
+                "entry.");
+  for (const HelpPiece& piece : kHelp) {
+    Piece(piece.colour, piece.text);
+    if (piece.lineEnd) kit_.ShowLine("");
+  }
+}
+
+void MessageEditor::ShowPost() {
+  const store::PostHeader& post = Post();
+  kit_.SetFore(5);
+  kit_.MoveCursor(11, 3);
+  // Blanks behind the number wipe out a longer one shown before.
+  std::string number = doorkit::NumText(current_);
+  number.resize(std::max<std::size_t>(number.size(), 5), ' ');
+  kit_.ShowText(number);
+  kit_.MoveCursor(28, 3);
+  kit_.ShowText(DateText(post.date));
+  kit_.ClearToEnd();
+  for (int field = kAuthor; field <= kText; ++field) ShowPostField(field);
+}
+
+void MessageEditor::ShowPostField(int field) {
+  const store::PostHeader& post = Post();
+  kit_.SetFore(14);
+  switch (field) {
+    case kAuthor:
+      kit_.MoveCursor(11, 5);
+      ShowAuthor(post);
+      break;
+    case kSignature:
+      kit_.MoveCursor(14, 6);
+      ShowSignature(post);
+      break;
+    case kAnonymous:
+      kit_.MoveCursor(14, 7);
+      kit_.ShowText(post.anonymous != 0 ? "Yes" : "No");
+      break;
+    case kText:
+      ShowLines(post, 0);
+      break;
+    case kMore:
+      ShowLines(post, kTextRows);
+      break;
+  }
+  kit_.ClearToEnd();
+}
+
+// The author's real name, and for a post from another BBS where it came
+// from.
+void MessageEditor::ShowAuthor(const store::PostHeader& post) {
+  const store::UserRecord* author = Author(post);
+  kit_.ShowText(author != nullptr ? author->name : "Unknown");
+  const store::SystemSettings& settings = wall_.settings;
+  if (settings.echoOn != 1 ||
+      store::SameAddress(post.origin, settings.ownSignature.address))
+    return;
+  kit_.SetColours(3, 0);
+  kit_.ShowText(" @ ");
+  if (const store::BbsSignature* sig = wall_.FindSignature(post.origin))
+    ShowColouredText(kit_, sig->bbsName, sig->bbsNameColours);
+  else
+    kit_.ShowText(AddressText(post.origin));
+}
+
+// Shown for anonymous posts too: the sysop sees who wrote them.
+void MessageEditor::ShowSignature(const store::PostHeader& post) {
+  if (const store::UserRecord* author = Author(post))
+    ShowColouredText(kit_, author->signature, author->signatureColours);
+  kit_.SetColours(3, 0);
+}
+
+// Ten rows of text from line `skip` + 1 of the post on; the rows the post
+// does not fill are cleared.
+void MessageEditor::ShowLines(const store::PostHeader& post, int skip) {
+  kit_.SetColours(15, 0);
+  kit_.MoveCursor(3, kSeparatorRow);
+  kit_.ShowText(std::string(6, '\xC4'));
+  const int lineCount = post.lastLine - post.firstLine + 1;
+  if (lineCount > kTextRows) ShowMoreMark();
+  const int shown = std::clamp(lineCount - skip, 0, kTextRows);
+  {
+    store::DenyAllScope denyAll(data_);
+    store::PostLineReader reader(data_, store::OpenKind::kMustExist);
+    for (int i = 0; i < kTextRows; ++i) {
+      kit_.MoveCursor(3, kTextTop + i);
+      kit_.ClearToEnd();
+      if (i < shown) {
+        const store::PostLine line = reader.Read(post.firstLine + skip + i);
+        ShowColouredText(kit_, line.text, line.colours);
+      }
+      kit_.ShowLine("");
+    }
+  }
+  kit_.MoveCursor(79, kit_.CursorRow() - 1);
+  kit_.SetColours(3, 0);
+}
+
+void MessageEditor::ShowMoreMark() {
+  kit_.MoveCursor(3, kSeparatorRow);
+  Piece(14, "<");
+  Piece(2, "M");
+  Piece(14, ">");
+  Piece(2, "ore");
+}
+
+std::uint8_t MessageEditor::Prompt() {
+  kit_.SetFore(11);
+  kit_.MoveCursor(4, kPromptRow);
+  kit_.ShowText(doorkit::NumText(current_));
+  kit_.ClearToEnd();
+  kit_.MoveCursor(4, kPromptRow);
+  return kit_.GetKeyFrom(kCommandKeys, true);
+}
+
+void MessageEditor::Answer(std::uint8_t key) {
+  if (key >= '0' && key <= '9') {
+    ManualEntry(key);
+    return;
+  }
+  switch (key) {
+    case 0:
+      ExtendedKey();
+      return;
+    case '.':
+      Step(Move::kNext);
+      return;
+    case ',':
+      Step(Move::kPrevious);
+      return;
+    case '\r':
+      EditText();
+      return;
+    case 'A':
+      ToggleAnonymous();
+      return;
+    case 'M':
+      ShowMore();
+      return;
+    default:
+      for (const Deletion& how : kDeletions)
+        if (how.key == key) Delete(how);
+  }
+}
+
+void MessageEditor::ExtendedKey() {
+  const std::uint8_t scan = kit_.GetKey();
+  for (const ArrowKey& arrow : kArrowKeys) {
+    if (arrow.scan == scan) {
+      Step(arrow.move);
+      return;
+    }
+  }
+  kit_.Beep();
+}
+
+// Paging wraps around at both ends.
+void MessageEditor::Step(Move move) {
+  const int count = wall_.postCount();
+  switch (move) {
+    case Move::kNext:
+      current_ = current_ % count + 1;
+      break;
+    case Move::kPrevious:
+      current_ = current_ == 1 ? count : current_ - 1;
+      break;
+    case Move::kFirst:
+      current_ = 1;
+      break;
+    case Move::kLast:
+      current_ = count;
+      break;
+  }
+}
+
+// A post number typed in, starting with the digit already read; anything
+// but a number of a post leaves the current post as it is.
+void MessageEditor::ManualEntry(std::uint8_t digit) {
+  std::string entry(1, static_cast<char>(digit));
+  kit_.InputLine(entry, 5, true, false, true);
+  const char* end = entry.data() + entry.size();
+  int n = 0;
+  const auto [stop, error] = std::from_chars(entry.data(), end, n);
+  if (error == std::errc() && stop == end && n >= 1 && n <= wall_.postCount())
+    current_ = n;
+}
+
+void MessageEditor::EditText() {
+  editText_(current_);
+  changed_ = true;
+  DrawScreen();
+}
+
+void MessageEditor::ToggleAnonymous() {
+  store::PostHeader& post = Post();
+  post.anonymous = static_cast<std::uint8_t>(post.anonymous == 0);
+  ShowPostField(kAnonymous);
+  skipShow_ = true;
+  changed_ = true;
+}
+
+void MessageEditor::ShowMore() {
+  const store::PostHeader& post = Post();
+  if (post.lastLine - post.firstLine < kTextRows) {
+    kit_.Beep();
+    return;
+  }
+  ShowPostField(kMore);
+  skipShow_ = true;
+}
+
+// The author is demoted only when the post names a user; the lists keep
+// authors and posts in step, so anything else is a damaged file.
+void MessageEditor::Delete(const Deletion& how) {
+  kit_.SetFore(9);
+  kit_.MoveCursor(2, kQuestionRow);
+  kit_.ShowText("Delete this message" + std::string(how.question) + "(y/N)? ");
+  kit_.ClearToEnd();
+  if (kit_.GetKeyFrom("YN \r", true) == 'Y') {
+    kit_.MoveCursor(2, kQuestionRow);
+    kit_.ClearToEnd();
+    kit_.SetFore(12);
+    kit_.ShowText("Message # " + doorkit::NumText(current_) + " Deleted.");
+    store::UserRecord* author = Author(Post());
+    wall_.DeletePost(current_);
+    if (author != nullptr && how.demoteTo) author->access = *how.demoteTo;
+    current_ = std::max(current_ - 1, 1);
+    kit_.PauseTenths(20);
+    changed_ = true;
+  }
+  kit_.MoveCursor(2, kQuestionRow);
+  kit_.ClearToEnd();
+}
+
+}  // namespace
+
+bool RunMessageEditor(doorkit::DoorKit& kit, store::WallData& wall,
+                      store::DataDir& data,
+                      const std::function<void(int postNumber)>& editText) {
+  return MessageEditor(kit, wall, data, editText).Run();
+}
+
+}  // namespace murivane::wall
