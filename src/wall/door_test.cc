@@ -218,6 +218,18 @@ TEST_F(DoorTest, MenuAccessRules) {
   EXPECT_NE(caller->Received().find("ysop options"), std::string::npos);
 }
 
+// U changes the caller's record, which reaches Users.Dat at the end.
+TEST_F(DoorTest, PreferencesReachUsersDat) {
+  MakeWall(Users(2), {});
+  // Default foreground B (Blue), foreground key "e", back to the menu, Q.
+  EXPECT_EQ(Run("User 2", "x xu4b1eqq"), 0);
+  EXPECT_NE(caller->Received().find("Choose a Default Foreground - "),
+            std::string::npos);
+  store::UserRecord me = Read<store::UserRecord>(kUsers)[1];
+  EXPECT_EQ(me.defaultFore, 1);
+  EXPECT_EQ(me.foreKey, 'e');
+}
+
 TEST_F(DoorTest, TwitIsRefusedButHisVisitIsRecorded) {
   std::vector<store::UserRecord> users = Users(2);
   users[1].access = store::kTwit;

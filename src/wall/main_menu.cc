@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "wall/door.h"
+#include "wall/preferences.h"
 
 namespace murivane::wall {
 namespace {
@@ -133,6 +134,8 @@ void Door::MainMenu() {
         CustomizeSignature(*wall_.CurrentUser());
         break;
       case 'U':
+        UserPreferences(kit_, *wall_.CurrentUser(), wall_.settings);
+        break;
       case 'S':
         NotAvailable();
         break;
