@@ -88,7 +88,7 @@ class Door final : public store::SessionNotice {
   void DrawMenu(bool sysop);
   void MenuItem(std::string_view key, std::string_view rest, int column);
   void AccessDenied();
-  void NotAvailable();
+  void SysopOptions();
   void RefuseTwit();
   void ViewPrompt(int current, int next, bool forward);
   void ShowCrash(const std::vector<std::string>& report);

@@ -214,7 +214,7 @@ TEST_F(DoorTest, MenuAccessRules) {
   EXPECT_NE(caller->Received().find("ACCESS DENIED!\r\n"), std::string::npos);
   EXPECT_NE(caller->Received().find("Perhaps you should talk to the SYSOP."),
             std::string::npos);
-  EXPECT_EQ(Run("User 1", "x xsq"), 0);
+  EXPECT_EQ(Run("User 1", "x xsqq"), 0);
   EXPECT_NE(caller->Received().find("ysop options"), std::string::npos);
 }
 
@@ -228,6 +228,28 @@ TEST_F(DoorTest, PreferencesReachUsersDat) {
   store::UserRecord me = Read<store::UserRecord>(kUsers)[1];
   EXPECT_EQ(me.defaultFore, 1);
   EXPECT_EQ(me.foreKey, 'e');
+}
+
+// The sysop's changes to posts and users are written when he leaves the
+// sysop menu: a post's text changed with the graffiti editor, another post
+// deleted and its author made a Twit.
+TEST_F(DoorTest, SysopChangesReachTheFilesOnLeaving) {
+  MakeWall(Users(2), {{2, 2, kCallDay}, {2, 1, kCallDay}});
+  // S, C; Enter edits post 1: Ctrl-Y drops its first line, Ctrl-Z, save.
+  // "." to post 2, T and yes; ESC; E and ESC; Q leaves the sysop menu.
+  EXPECT_EQ(Run("User 1",
+                "x xsc\r\x19\x1A\r.ty\x1B"
+                "e\x1Bqq"),
+            0);
+  EXPECT_NE(caller->Received().find("Message Editor/Killer"),
+            std::string::npos);
+  EXPECT_NE(caller->Received().find("User Editor"), std::string::npos);
+  std::vector<store::PostHeader> posts =
+      Read<store::PostHeader>(store::names::kMsgs);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(PostTexts(posts[0]), std::vector<std::string>{"p1 2"});
+  EXPECT_EQ(Read<store::PostLine>(store::names::kMsgTxt).size(), 1u);
+  EXPECT_EQ(Read<store::UserRecord>(kUsers)[1].access, store::kTwit);
 }
 
 TEST_F(DoorTest, TwitIsRefusedButHisVisitIsRecorded) {

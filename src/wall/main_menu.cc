@@ -2,7 +2,10 @@
 #include <algorithm>
 
 #include "wall/door.h"
+#include "wall/message_editor.h"
 #include "wall/preferences.h"
+#include "wall/sysop_menu.h"
+#include "wall/user_editor.h"
 
 namespace murivane::wall {
 namespace {
@@ -98,11 +101,25 @@ void Door::AccessDenied() {
   kit_.PauseTenths(20);
 }
 
-void Door::NotAvailable() {
-  kit_.SetFore(12);
-  kit_.ShowLine("");
-  kit_.ShowLine("");
-  kit_.ShowLine("This feature is not available yet.");
+// The sysop menu with the screens it opens: the user editor designs the
+// edited user's signature, the message editor changes a post's text with
+// the graffiti editor.
+void Door::SysopOptions() {
+  SysopTools tools{
+      .editUsers =
+          [this] {
+            return RunUserEditor(kit_, wall_, [this](store::UserRecord& user) {
+              CustomizeSignature(user);
+            });
+          },
+      .editMessages =
+          [this] {
+            return RunMessageEditor(kit_, wall_, data_, [this](int post) {
+              EditGraffiti(true, post);
+            });
+          },
+      .customizeBbsName = [this] { CustomizeBbsName(); }};
+  SysopMenu(kit_, wall_, dir_, std::move(tools)).Run();
 }
 
 void Door::MainMenu() {
@@ -137,7 +154,7 @@ void Door::MainMenu() {
         UserPreferences(kit_, *wall_.CurrentUser(), wall_.settings);
         break;
       case 'S':
-        NotAvailable();
+        SysopOptions();
         break;
       case 'Q':
         return;

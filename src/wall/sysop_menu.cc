@@ -287,13 +287,14 @@ void SysopMenu::ToggleEcho() {
   const std::optional<std::string> text = ReadIbbsConfig(doorDir_);
   const EchoIdentity identity =
       text ? ParseEchoIdentity(*text) : EchoIdentity{};
-  // A name the sysop designed is never replaced.
-  if (text && s.ownSignature.bbsName == kNoName)
-    TakeConfigName(identity.bbsName);
+  // A file without a usable address changes nothing, not even the name:
+  // the settings are saved on the way out.
   if (!identity.address) {
     s.echoOn = 0;
     base::EndProgram(kExitNoIbbsConfig);
   }
+  // A name the sysop designed is never replaced.
+  if (s.ownSignature.bbsName == kNoName) TakeConfigName(identity.bbsName);
   s.ownSignature.address = *identity.address;
 }
 

@@ -445,14 +445,14 @@ TEST_F(SysopMenuTest, EchoWithoutAUsableConfigEndsTheDoor) {
   struct Case {
     std::string name;
     std::optional<std::string> config;
-    std::string bbsName;  // afterwards, from "None"
   };
+  // The name stays "None": a file without an address changes nothing.
   const std::vector<Case> cases = {
-      {"missing", std::nullopt, "None"},
-      {"no zone", "Rock\r\n234/56\r\n", "Rock"},
-      {"not a number", "Rock\r\n1:2x/3\r\n", "Rock"},
-      {"one line", "Rock\r\n", "Rock"},
-      {"empty", "", ""},
+      {"missing", std::nullopt},
+      {"no zone", "Rock\r\n234/56\r\n"},
+      {"not a number", "Rock\r\n1:2x/3\r\n"},
+      {"one line", "Rock\r\n"},
+      {"empty", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,7 +462,7 @@ TEST_F(SysopMenuTest, EchoWithoutAUsableConfigEndsTheDoor) {
     EXPECT_EQ(RunToExit("G"), kExitNoIbbsConfig);
     EXPECT_EQ(wall.settings.echoOn, 0);
     EXPECT_EQ(wall.settings.ownSignature.address, store::NetAddress{});
-    EXPECT_EQ(wall.settings.ownSignature.bbsName, c.bbsName);
+    EXPECT_EQ(wall.settings.ownSignature.bbsName, "None");
     EXPECT_EQ(FileBytes(), filesBefore);
   }
 }
