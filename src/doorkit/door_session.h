@@ -63,6 +63,10 @@ struct DoorSession {
   // input and output every node's drop file names the same port, so this
   // number, not the port, tells the nodes apart.
   int nodeNumber = 1;
+
+  // The cursor can be placed: ANSI callers and the sysop at the console.
+  // Plain-text callers get screens that scroll a line at a time.
+  bool FullScreen() const { return graphicsMode == kGraphicsAnsi || localMode; }
 };
 
 }  // namespace murivane::doorkit

@@ -104,8 +104,7 @@ std::optional<EditBuffer> Door::ComposeGraffiti(bool editing, int postNumber) {
     ShowEditHelp(me, editing, maxLines);
   kit_.ShowLine("");
   if (editing) LoadPostLines(postNumber, buffer, maxLines);
-  const bool lineMode = kit_.session().graphicsMode != doorkit::kGraphicsAnsi &&
-                        !kit_.session().localMode;
+  const bool lineMode = !kit_.session().FullScreen();
   // A plain-text caller has no cursor addressing: the line editor prints
   // its own ">> " prompts, which is what the drawn prompt would show.
   if (!lineMode) {

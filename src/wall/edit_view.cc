@@ -33,8 +33,7 @@ void ShowColouredText(doorkit::DoorKit& kit, std::string_view text,
 
 bool AskYesNo(doorkit::DoorKit& kit, int colour, std::string_view prompt,
               bool byDefault) {
-  const bool boxed = kit.session().graphicsMode == doorkit::kGraphicsAnsi ||
-                     kit.session().localMode;
+  const bool boxed = kit.session().FullScreen();
   const int length = static_cast<int>(prompt.size());
   const int x1 = 38 - length / 2;
   const int x2 = x1 + length + 4;
@@ -60,8 +59,7 @@ bool AskYesNo(doorkit::DoorKit& kit, int colour, std::string_view prompt,
 
 bool EditLines::Run() {
   // Without cursor addressing the text is edited a line at a time.
-  if (kit_.session().graphicsMode != doorkit::kGraphicsAnsi &&
-      !kit_.session().localMode)
+  if (!kit_.session().FullScreen())
     return LineModeEditor(kit_, buffer_, user_).Run();
   const CommandKeys commands{user_.foreKey, user_.backKey, user_.specialKey};
   const std::string accepted = AcceptedEditKeys(commands);

@@ -10,6 +10,7 @@
 
 #include "doorkit/scan_codes.h"
 #include "store/post_lines.h"
+#include "wall/colours.h"
 #include "wall/edit_view.h"
 
 namespace murivane::wall {
@@ -102,7 +103,6 @@ class MessageEditor {
   bool Run();
 
  private:
-  void Piece(int colour, std::string_view text);
   void ShowBlankWall();
   void DrawScreen();
   void ShowPost();
@@ -153,16 +153,11 @@ bool MessageEditor::Run() {
   return changed_;
 }
 
-void MessageEditor::Piece(int colour, std::string_view text) {
-  kit_.SetFore(colour);
-  kit_.ShowText(text);
-}
-
 void MessageEditor::ShowBlankWall() {
   kit_.ShowLine("");
-  Piece(15, "-");
-  Piece(14, "=");
-  Piece(13, "> ");
+  Piece(kit_, 15, "-");
+  Piece(kit_, 14, "=");
+  Piece(kit_, 13, "> ");
   kit_.SetFore(12);
   kit_.ShowLine("The Wall is Blank, There is NOTHING to Change/Delete.");
   kit_.PauseTenths(30);
@@ -190,7 +185,7 @@ void MessageEditor::DrawScreen() {
                 " messages.  Select one using the arrow keys, or manual "
                 "entry.");
   for (const HelpPiece& piece : kHelp) {
-    Piece(piece.colour, piece.text);
+    Piece(kit_, piece.colour, piece.text);
     if (piece.lineEnd) kit_.ShowLine("");
   }
 }
@@ -287,10 +282,10 @@ void MessageEditor::ShowLines(const store::PostHeader& post, int skip) {
 
 void MessageEditor::ShowMoreMark() {
   kit_.MoveCursor(3, kSeparatorRow);
-  Piece(14, "<");
-  Piece(2, "M");
-  Piece(14, ">");
-  Piece(2, "ore");
+  Piece(kit_, 14, "<");
+  Piece(kit_, 2, "M");
+  Piece(kit_, 14, ">");
+  Piece(kit_, 2, "ore");
 }
 
 std::uint8_t MessageEditor::Prompt() {

@@ -56,8 +56,7 @@ void Door::ShowNameHelp(bool bbs, const store::UserRecord& keys) {
 std::optional<store::PostLine> Door::EditName(
     bool bbs, const store::UserRecord& keys, const store::PostLine& name,
     const std::function<bool(std::string_view)>& clashes) {
-  const bool lineMode = kit_.session().graphicsMode != doorkit::kGraphicsAnsi &&
-                        !kit_.session().localMode;
+  const bool lineMode = !kit_.session().FullScreen();
   for (;;) {
     EditBuffer buffer(kNameWidth, 1,
                       static_cast<std::uint8_t>((keys.defaultBack & 7) * 16 +

@@ -6,14 +6,13 @@
 
 #include "store/outgoing.h"
 #include "store/post_writer.h"
+#include "wall/colours.h"
 #include "wall/door.h"
 #include "wall/edit_view.h"
 
 namespace murivane::wall {
 namespace {
 
-constexpr int kBlue = 1;
-constexpr int kMagenta = 5;
 constexpr std::int16_t kLocalZone = -1;
 
 // Lines 1..last with text, as they stand in the buffer (a pending colour

@@ -3,19 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "wall/colours.h"
+
 namespace murivane::wall {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kCyan = 3;
-constexpr int kMagenta = 5;
-constexpr int kBrown = 6;
-constexpr int kLightGray = 7;
-constexpr int kDarkGray = 8;
-constexpr int kLightBlue = 9;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 constexpr int kFirstOptionRow = 4;
 constexpr int kValueColumn = 38;
@@ -57,11 +48,6 @@ const FieldTexts& TextsOf(Field f) {
 }
 
 bool IsCommandKey(Field f) { return f <= Field::kSpecialKey; }
-
-bool FullScreen(const doorkit::DoorKit& kit) {
-  const doorkit::DoorSession& s = kit.session();
-  return s.graphicsMode == doorkit::kGraphicsAnsi || s.localMode;
-}
 
 // The options in the order they are numbered: the dates option only when
 // the wall may show dates, the net-address option only while echoing, so
@@ -108,11 +94,6 @@ std::string ValueText(const store::UserRecord& user, Field f) {
   if (f == Field::kDefaultFore || f == Field::kDefaultBack)
     return std::string(ColourName(value));
   return value != 0 ? "Yes" : "No ";
-}
-
-void Piece(doorkit::DoorKit& kit, int fore, std::string_view text) {
-  kit.SetFore(fore);
-  kit.ShowText(text);
 }
 
 void LineEnds(doorkit::DoorKit& kit, int n) {
@@ -171,7 +152,7 @@ int DrawPreferences(doorkit::DoorKit& kit, const store::UserRecord& user,
 void Change(doorkit::DoorKit& kit, store::UserRecord& user, Field f, int row) {
   std::uint8_t& slot = Slot(user, f);
   if (IsCommandKey(f)) {
-    if (FullScreen(kit)) {
+    if (kit.session().FullScreen()) {
       kit.MoveCursor(kValueColumn, row);
     } else {
       LineEnds(kit, 2);
@@ -190,7 +171,7 @@ void Change(doorkit::DoorKit& kit, store::UserRecord& user, Field f, int row) {
 
 void ShowChange(doorkit::DoorKit& kit, const store::UserRecord& user,
                 const store::SystemSettings& settings, Field f, int row) {
-  if (!FullScreen(kit)) {
+  if (!kit.session().FullScreen()) {
     ShowPreferencesList(kit, user, settings);
     return;
   }
@@ -207,7 +188,7 @@ void UserPreferences(doorkit::DoorKit& kit, store::UserRecord& user,
   const int promptRow = DrawPreferences(kit, user, offered);
   for (;;) {
     kit.SetFore(kWhite);
-    if (FullScreen(kit)) {
+    if (kit.session().FullScreen()) {
       kit.MoveCursor(kAnswerColumn, promptRow);
       kit.ShowText(" ");
       kit.MoveCursor(kAnswerColumn, promptRow);
@@ -246,7 +227,7 @@ int ChooseDefaultColour(doorkit::DoorKit& kit, bool foreground) {
   std::string allowed(kColourKeys.substr(0, static_cast<std::size_t>(count)));
   allowed += kEscape;
   const std::uint8_t key = kit.GetKeyFrom(allowed, true);
-  if (FullScreen(kit)) {
+  if (kit.session().FullScreen()) {
     for (int row = answerRow + 1; row <= answerRow + 7; ++row) {
       kit.MoveCursor(1, row);
       kit.ClearToEnd();

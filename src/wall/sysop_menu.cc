@@ -5,23 +5,12 @@
 
 #include "base/exit.h"
 #include "base/pstring.h"
+#include "wall/colours.h"
 #include "wall/edit_view.h"
 #include "wall/ibbs_config.h"
 
 namespace murivane::wall {
 namespace {
-
-constexpr int kCyan = 3;
-constexpr int kRed = 4;
-constexpr int kBrown = 6;
-constexpr int kLightGray = 7;
-constexpr int kLightBlue = 9;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 constexpr int kFirstLevelRow = 3;  // the lines screen's level 0
 constexpr int kValueColumn = 37;
@@ -95,11 +84,6 @@ void SetNumber(store::SystemSettings& s, char key, int value) {
 std::string PadTo(std::string text, std::size_t width) {
   if (text.size() < width) text.resize(width, ' ');
   return text;
-}
-
-void Piece(doorkit::DoorKit& kit, int fore, std::string_view text) {
-  kit.SetFore(fore);
-  kit.ShowText(text);
 }
 
 // "    «K»" with the key in yellow, or all in light gray when dimmed.

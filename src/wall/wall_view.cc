@@ -102,7 +102,7 @@ void Door::ReadFromNumber() {
   kit_.ShowText("\xAF ");
   kit_.SetFore(6);
   const doorkit::DoorSession& s = kit_.session();
-  if (s.graphicsMode == doorkit::kGraphicsAnsi || s.localMode) {
+  if (s.FullScreen()) {
     kit_.ShowText("1");
     kit_.MoveCursor(kit_.CursorColumn() - 1, kit_.CursorRow());
   }
