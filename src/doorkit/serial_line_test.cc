@@ -30,12 +30,13 @@ class SocatPair {
  public:
   explicit SocatPair(const std::filesystem::path& dir)
       : modem_(dir / "modem"), caller_(dir / "caller") {
+    // Nothing is allocated between fork and exec.
+    const std::string a = "pty,raw,echo=0,link=" + modem_.string();
+    const std::string b = "pty,raw,echo=0,link=" + caller_.string();
     pid_ = ::fork();
     if (pid_ == 0) {
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDERR_FILENO);
-      std::string a = "pty,raw,echo=0,link=" + modem_.string();
-      std::string b = "pty,raw,echo=0,link=" + caller_.string();
       ::execlp("socat", "socat", a.c_str(), b.c_str(), nullptr);
       ::_exit(127);
     }
@@ -47,10 +48,17 @@ class SocatPair {
   bool ready() const {
     return std::filesystem::exists(modem_) && std::filesystem::exists(caller_);
   }
+  // A socat that does not leave on SIGTERM within two seconds is killed, so
+  // that a stuck relay fails the test instead of hanging it.
   void Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
     pid_ = -1;
   }
   const std::filesystem::path& modem() const { return modem_; }
@@ -117,7 +125,9 @@ TEST(SerialLineTest, CallerOnASerialDeviceUntilTheLineDrops) {
             std::string::npos);
   EXPECT_TRUE(door.CarrierPresent());
 
-  // The modem port goes away: the wait ends as a lost carrier.
+  // The modem port goes away: the wait ends as a lost carrier (long before
+  // the shortened idle limit would end it).
+  door.session().idleLimit = 20;
   socat.Stop();
   try {
     door.GetKey();
