@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const fuzzing::ScratchDir scratch("merge");
   const fs::path& dir = scratch.path;
-  for (const auto& entry : fs::directory_iterator(dir))
-    fs::remove_all(entry.path());
+  scratch.Empty();
   fs::create_directories(dir / "Infiles");
   fs::create_directories(dir / "Outfiles");
 

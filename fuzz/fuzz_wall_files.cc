@@ -19,18 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& WorkDir() {
+const fuzzing::ScratchDir& WorkDir() {
   static const fuzzing::ScratchDir dir("wall");
-  return dir.path;
+  return dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const fs::path& dir = WorkDir();
-  for (const auto& entry : fs::directory_iterator(dir))
-    fs::remove_all(entry.path());
+  WorkDir().Empty();
+  const fs::path& dir = WorkDir().path;
   // Four length bytes choose how the input is shared out between the files.
   static const char* const kFiles[] = {"SysInfo.Dat", "Users.Dat", "Msgs.Dat",
                                        "MsgTxt.Dat", "Dupe.Dat"};

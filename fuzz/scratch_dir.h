@@ -23,6 +23,12 @@ struct ScratchDir {
     std::filesystem::remove_all(path, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
+
+  // Removes what the last input left, so that each input starts alike.
+  void Empty() const {
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+      std::filesystem::remove_all(entry.path());
+  }
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   std::filesystem::path path;

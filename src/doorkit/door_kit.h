@@ -38,6 +38,10 @@ struct RegionEntry {
 
 std::string Spaces(int n);
 std::string NumText(std::int32_t n);
+// One character as a text, for showing a single key or letter.
+inline std::string CharText(std::uint8_t ch) {
+  return std::string(1, static_cast<char>(ch));
+}
 
 class DoorKit {
  public:

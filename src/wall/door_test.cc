@@ -52,15 +52,9 @@ class DoorTest : public store::WallFixture {
     caller = std::make_unique<TestCaller>(options);
     caller->session().callerName = name;
     door = std::make_unique<Door>(caller->door(), tmp.path());
-    TypeSlowly(keys);
+    caller->TypeSlowly(keys);
     door->SeedRandom(1);
     return door->Run([] {});
-  }
-
-  // One key a second, so that keys are not typed ahead of a flush.
-  void TypeSlowly(const std::string& keys) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      caller->TypeAt(static_cast<double>(i + 1), keys.substr(i, 1));
   }
 
   std::string Screen() {
@@ -142,7 +136,7 @@ TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
       if (firstShown.empty() && caller->Row(1) == "Murivane V1.41")
         firstShown = caller->Row(3);
     });
-    TypeSlowly("x\x1B");
+    caller->TypeSlowly("x\x1B");
     try {
       door->MainMenu();
     } catch (const base::ProgramExit&) {  // nobody chose from the menu
@@ -164,7 +158,7 @@ TEST_F(DoorTest, PagingForwardAndBack) {
       prompts.push_back(prompt());
     }
   });
-  TypeSlowly(" rf  ");  // next, back, forward again to the end
+  caller->TypeSlowly(" rf  ");  // next, back, forward again to the end
   door->ViewWall(1);
   EXPECT_EQ(firsts, (std::vector<std::string>{"  p1 1", "  p6 1", "  p1 1",
                                               "  p6 1", "  p11 1"}));
@@ -274,7 +268,7 @@ TEST_F(DoorTest, ExitReasonsAndTheirTexts) {
 
   // The line drops in the middle of the wall: the record is still written.
   Call("User 1");
-  TypeSlowly("x");
+  caller->TypeSlowly("x");
   caller->HangUpAt(5);
   EXPECT_EQ(door->Run([] {}), doorkit::kExitCarrier);
   EXPECT_EQ(Read<store::UserRecord>(kUsers)[0].lastRead, 1);

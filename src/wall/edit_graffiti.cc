@@ -32,11 +32,11 @@ void Door::Piece(int fore, int back, std::string_view text) {
 void Door::ShowLegend(const store::UserRecord& me) {
   kit_.SetColours(4, 7);
   kit_.ClearToEnd();
-  kit_.ShowText("  " + std::string(1, static_cast<char>(me.foreKey)));
+  kit_.ShowText("  " + doorkit::CharText(me.foreKey));
   Piece(0, 7, " = Text Color \xB3 ");
-  Piece(4, 7, std::string(1, static_cast<char>(me.backKey)));
+  Piece(4, 7, doorkit::CharText(me.backKey));
   Piece(0, 7, " = Background Color \xB3 ");
-  Piece(4, 7, std::string(1, static_cast<char>(me.specialKey)));
+  Piece(4, 7, doorkit::CharText(me.specialKey));
   Piece(0, 7, " = Special Character \xB3 ");
   Piece(4, 7, "Esc");
   Piece(0, 7, " = Abort");
@@ -45,9 +45,6 @@ void Door::ShowLegend(const store::UserRecord& me) {
 
 void Door::ShowEditHelp(const store::UserRecord& me, bool editing,
                         int maxLines) {
-  auto key = [](std::uint8_t k) {
-    return std::string(1, static_cast<char>(k));
-  };
   Piece(2, 0,
         std::string(
             editing ? "Edit the Grafitti at the prompt, you may use up to "
@@ -58,17 +55,17 @@ void Door::ShowEditHelp(const store::UserRecord& me, bool editing,
       "BBS style cursor controls or press Ctrl-N and use the numeric keypad "
       "for");
   Piece(2, 0, "editing.  Press ");
-  Piece(12, 0, key(me.foreKey));
+  Piece(12, 0, doorkit::CharText(me.foreKey));
   Piece(2, 0, " to change the ");
   Piece(3, 0, "Text Color,");
   Piece(2, 0, "  press ");
-  Piece(12, 0, key(me.backKey));
+  Piece(12, 0, doorkit::CharText(me.backKey));
   Piece(2, 0, " to change the ");
   Piece(0, 6, "Background");
   kit_.ShowLine("");
   Piece(0, 6, "Color,");
   Piece(2, 0, "  or press ");
-  Piece(12, 0, key(me.specialKey));
+  Piece(12, 0, doorkit::CharText(me.specialKey));
   Piece(2, 0, " to add ");
   Piece(3, 0, "\xAESpecial Characters\xAF");
   Piece(2, 0, editing ? " to the grafitti." : " to your grafitti.");

@@ -52,7 +52,7 @@ bool AskYesNo(doorkit::DoorKit& kit, int colour, std::string_view prompt,
   }
   kit.ShowText(prompt);
   const std::uint8_t key = kit.GetKeyFrom("YN \r", true);
-  kit.ShowLine(std::string(1, static_cast<char>(key)));
+  kit.ShowLine(doorkit::CharText(key));
   if (boxed) kit.RestoreRegion();
   return key == 'Y' || (byDefault && key != 'N');
 }

@@ -105,12 +105,12 @@ void LineModeEditor::LineModeType(std::uint8_t ch) {
     const int back = std::max(0, shown_ - (typedAt - 1));
     kit_.SendText(Repeat("\b \b", back));
     if (kit_.session().localEcho) kit_.screen().Write(Repeat("\b \b", back));
-    kit_.ShowText(std::string(1, static_cast<char>(ch)));
+    kit_.ShowText(doorkit::CharText(ch));
     shown_ = typedAt;
     return;
   }
   if (s.row == row) {
-    kit_.ShowText(std::string(1, static_cast<char>(ch)));
+    kit_.ShowText(doorkit::CharText(ch));
     shown_ = typedAt;
     return;
   }

@@ -3,15 +3,15 @@
 #include "wall/message_editor.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "doorkit/scan_codes.h"
 #include "store/post_lines.h"
 #include "wall/colours.h"
 #include "wall/edit_view.h"
+#include "wall/form_browse.h"
+#include "wall/page/footer.h"
 
 namespace murivane::wall {
 namespace {
@@ -28,21 +28,6 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::string_view kCommandKeys = "0123456789ADRTM,.\0\x1B\r"sv;
 
 enum Field { kAuthor = 1, kSignature, kAnonymous, kText, kMore };
-
-enum class Move { kNext, kPrevious, kFirst, kLast };
-
-struct ArrowKey {
-  std::uint8_t scan;
-  Move move;
-};
-constexpr ArrowKey kArrowKeys[] = {
-    {doorkit::scan::kUp, Move::kNext},
-    {doorkit::scan::kRight, Move::kNext},
-    {doorkit::scan::kDown, Move::kPrevious},
-    {doorkit::scan::kLeft, Move::kPrevious},
-    {doorkit::scan::kHome, Move::kFirst},
-    {doorkit::scan::kEnd, Move::kLast},
-};
 
 // D deletes the post; R and T also demote its author.
 struct Deletion {
@@ -82,18 +67,6 @@ constexpr HelpPiece kHelp[] = {
 constexpr std::string_view kFieldLabels[] = {
     "  Author:", "  Signature:", "  Anonymous:", "  Message Text - "};
 
-std::string Bar() { return std::string(79, '\xC4'); }
-
-std::string DateText(const store::StoredDate& d) {
-  return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" +
-         std::to_string(d.year % 100);
-}
-
-std::string AddressText(const store::NetAddress& a) {
-  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
-         std::to_string(a.node);
-}
-
 class MessageEditor {
  public:
   MessageEditor(doorkit::DoorKit& kit, store::WallData& wall,
@@ -113,8 +86,6 @@ class MessageEditor {
   void ShowMoreMark();
   std::uint8_t Prompt();
   void Answer(std::uint8_t key);
-  void ExtendedKey();
-  void Step(Move move);
   void ManualEntry(std::uint8_t digit);
   void EditText();
   void ToggleAnonymous();
@@ -164,22 +135,15 @@ void MessageEditor::ShowBlankWall() {
 }
 
 void MessageEditor::DrawScreen() {
-  kit_.SetColours(12, 0);
-  kit_.ClearScreen();
-  kit_.MoveCursor(21, 1);
-  kit_.ShowText("Murivane - ");
-  kit_.SetFore(10);
-  kit_.ShowLine("Message Editor/Killer");
-  kit_.SetFore(15);
-  kit_.ShowLine(Bar());
+  ShowFormHeading(kit_, 21, "Murivane - ", "Message Editor/Killer");
   kit_.SetFore(5);
   kit_.ShowLine("Message #       written on");
   kit_.ShowLine("");
   kit_.SetFore(6);
   for (std::string_view label : kFieldLabels) kit_.ShowLine(label);
   kit_.MoveCursor(1, kSeparatorRow);
-  kit_.SetFore(15);
-  kit_.ShowLine(Bar());
+  ShowRule(kit_);
+  kit_.ShowLine("");
   kit_.SetFore(3);
   kit_.ShowLine(" There are " + doorkit::NumText(wall_.postCount()) +
                 " messages.  Select one using the arrow keys, or manual "
@@ -199,7 +163,7 @@ void MessageEditor::ShowPost() {
   number.resize(std::max<std::size_t>(number.size(), 5), ' ');
   kit_.ShowText(number);
   kit_.MoveCursor(28, 3);
-  kit_.ShowText(DateText(post.date));
+  kit_.ShowText(ShortDateText(post.date));
   kit_.ClearToEnd();
   for (int field = kAuthor; field <= kText; ++field) ShowPostField(field);
 }
@@ -218,7 +182,7 @@ void MessageEditor::ShowPostField(int field) {
       break;
     case kAnonymous:
       kit_.MoveCursor(14, 7);
-      kit_.ShowText(post.anonymous != 0 ? "Yes" : "No");
+      kit_.ShowText(YesNo(post.anonymous));
       break;
     case kText:
       ShowLines(post, 0);
@@ -304,13 +268,10 @@ void MessageEditor::Answer(std::uint8_t key) {
   }
   switch (key) {
     case 0:
-      ExtendedKey();
-      return;
     case '.':
-      Step(Move::kNext);
-      return;
     case ',':
-      Step(Move::kPrevious);
+      if (std::optional<Move> move = MoveForKey(kit_, key, kBrowseArrows))
+        current_ = Moved(*move, current_, 1, wall_.postCount());
       return;
     case '\r':
       EditText();
@@ -327,46 +288,13 @@ void MessageEditor::Answer(std::uint8_t key) {
   }
 }
 
-void MessageEditor::ExtendedKey() {
-  const std::uint8_t scan = kit_.GetKey();
-  for (const ArrowKey& arrow : kArrowKeys) {
-    if (arrow.scan == scan) {
-      Step(arrow.move);
-      return;
-    }
-  }
-  kit_.Beep();
-}
-
-// Paging wraps around at both ends.
-void MessageEditor::Step(Move move) {
-  const int count = wall_.postCount();
-  switch (move) {
-    case Move::kNext:
-      current_ = current_ % count + 1;
-      break;
-    case Move::kPrevious:
-      current_ = current_ == 1 ? count : current_ - 1;
-      break;
-    case Move::kFirst:
-      current_ = 1;
-      break;
-    case Move::kLast:
-      current_ = count;
-      break;
-  }
-}
-
 // A post number typed in, starting with the digit already read; anything
 // but a number of a post leaves the current post as it is.
 void MessageEditor::ManualEntry(std::uint8_t digit) {
   std::string entry(1, static_cast<char>(digit));
   kit_.InputLine(entry, 5, true, false, true);
-  const char* end = entry.data() + entry.size();
-  int n = 0;
-  const auto [stop, error] = std::from_chars(entry.data(), end, n);
-  if (error == std::errc() && stop == end && n >= 1 && n <= wall_.postCount())
-    current_ = n;
+  const std::optional<int> n = WholeNumber(entry);
+  if (n && *n >= 1 && *n <= wall_.postCount()) current_ = *n;
 }
 
 void MessageEditor::EditText() {

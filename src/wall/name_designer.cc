@@ -14,8 +14,6 @@ constexpr int kNameRow = 6;
 constexpr int kNameColumn = 4;
 constexpr std::size_t kNameLength = 30;
 
-std::string Key(std::uint8_t k) { return std::string(1, static_cast<char>(k)); }
-
 }  // namespace
 
 void Door::ShowNameHelp(bool bbs, const store::UserRecord& keys) {
@@ -31,16 +29,16 @@ void Door::ShowNameHelp(bool bbs, const store::UserRecord& keys) {
       "cursor controls or press Ctrl-N and use the numeric keypad for "
       "editing.");
   Piece(2, 0, "Press ");
-  Piece(12, 0, Key(keys.foreKey));
+  Piece(12, 0, doorkit::CharText(keys.foreKey));
   Piece(2, 0, " to change the ");
   Piece(3, 0, "Text Color,");
   Piece(2, 0, "  press ");
-  Piece(12, 0, Key(keys.backKey));
+  Piece(12, 0, doorkit::CharText(keys.backKey));
   Piece(2, 0, " to change the ");
   Piece(0, 6, "Background Color,");
   kit_.ShowLine("");
   Piece(2, 0, "press ");
-  Piece(12, 0, Key(keys.specialKey));
+  Piece(12, 0, doorkit::CharText(keys.specialKey));
   Piece(2, 0, " to add ");
   Piece(3, 0, "\xAESpecial Characters\xAF");
   Piece(2, 0, " & press Ctrl-Y to Clear current signature.");

@@ -60,11 +60,6 @@ class NameTest : public store::WallFixture {
               {}, settings);
   }
 
-  void TypeSlowly(const std::string& keys) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      caller->TypeAt(static_cast<double>(i + 1), keys.substr(i, 1));
-  }
-
   store::UserRecord& Me() { return *door->wall().UserAt(2); }
 
   std::unique_ptr<TestCaller> caller;
@@ -77,7 +72,7 @@ TEST_F(NameTest, ScreenShowsTheHelpAndTheCurrentName) {
   caller->waiter().Schedule(doorkit::Millis(caller->clock().Now()) + 500, [&] {
     for (int r = 1; r <= 6; ++r) rows.push_back(caller->Row(r));
   });
-  TypeSlowly("\x1Bn\x1By");  // ESC, go on; ESC, throw away
+  caller->TypeSlowly("\x1Bn\x1By");  // ESC, go on; ESC, throw away
   door->CustomizeSignature(Me());
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0],
@@ -107,8 +102,8 @@ TEST_F(NameTest, SignatureClashRules) {
   for (const Case& c : cases) {
     Enter();
     // A clash starts again with the stored name; ESC then throws it away.
-    TypeSlowly(std::string(1, kClear) + c.typed + "\r" +
-               (c.clashes ? "" : "y") + "\x1By");
+    caller->TypeSlowly(std::string(1, kClear) + c.typed + "\r" +
+                       (c.clashes ? "" : "y") + "\x1By");
     door->CustomizeSignature(Me());
     const bool refused = caller->Received().find(
                              "That alias is in use.  Please choose "
@@ -121,11 +116,11 @@ TEST_F(NameTest, SignatureClashRules) {
 TEST_F(NameTest, EmptyKeysClashWithEachOther) {
   Enter();
   // Ctrl-Y and Ctrl-Z: an empty signature; nobody else has one.
-  TypeSlowly(std::string(1, kClear) + "\x1Ay");
+  caller->TypeSlowly(std::string(1, kClear) + "\x1Ay");
   door->CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, "");
   // Now the sysop's "**" clashes with Me's empty one.
-  TypeSlowly(std::string(1, kClear) + "**\r\x1By");
+  caller->TypeSlowly(std::string(1, kClear) + "**\r\x1By");
   door->CustomizeSignature(*door->wall().UserAt(1));
   EXPECT_NE(caller->Received().find("That alias is in use."),
             std::string::npos);
@@ -134,19 +129,19 @@ TEST_F(NameTest, EmptyKeysClashWithEachOther) {
 
 TEST_F(NameTest, LongNamesStopAt28AndNoKeepsTheOldName) {
   Enter();
-  TypeSlowly(std::string(1, kClear) + std::string(35, 'x') + "\ry");
+  caller->TypeSlowly(std::string(1, kClear) + std::string(35, 'x') + "\ry");
   door->CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, std::string(28, 'x'));
   EXPECT_EQ(Me().signatureColours.size(), 28u);
 
-  TypeSlowly(std::string(1, kClear) + "Other\rn");
+  caller->TypeSlowly(std::string(1, kClear) + "Other\rn");
   door->CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, std::string(28, 'x'));
 }
 
 TEST_F(NameTest, PlainTextCallerStartsFromAnEmptyLine) {
   Enter("Me", {.kind = CallKind::kAscii});
-  TypeSlowly("Bob\ry");
+  caller->TypeSlowly("Bob\ry");
   door->CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, "Bob");
 }
@@ -158,7 +153,7 @@ TEST_F(NameTest, NewSignatureReachesUsersDatAtTheEnd) {
   caller->session().callerName = "Me";
   door = std::make_unique<Door>(caller->door(), tmp.path());
   // Past the opening screen and the wall to the menu, C, a new name, Q.
-  TypeSlowly(std::string("x xc") + kClear + "Neo\ryq");
+  caller->TypeSlowly(std::string("x xc") + kClear + "Neo\ryq");
   EXPECT_EQ(door->Run([] {}), 0);
   EXPECT_EQ(Read<store::UserRecord>(names::kUsers)[1].signature, "Neo");
 }
@@ -173,7 +168,7 @@ class BbsNameTest : public NameTest {
     Write<store::BbsSignature>(names::kSig, {other});
   }
   void Design(const std::string& keys) {
-    TypeSlowly(std::string(1, kClear) + keys);
+    caller->TypeSlowly(std::string(1, kClear) + keys);
     door->CustomizeBbsName();
   }
   std::vector<store::BbsSignature> Sigs() {

@@ -90,7 +90,7 @@ void CloseMenu(doorkit::DoorKit& kit, const MenuShape& shape,
 void ShowColourEntry(doorkit::DoorKit& kit, int i, int column, int row) {
   kit.MoveCursor(column, row);
   kit.SetFore(i == 0 ? kLightGray : i);
-  kit.ShowText(std::string(1, static_cast<char>('A' + i)) + " -> ");
+  kit.ShowText(doorkit::CharText(static_cast<std::uint8_t>('A' + i)) + " -> ");
   kit.SetFore(i);
   kit.ShowText(kBlocks);
 }
@@ -117,7 +117,7 @@ std::optional<int> ChooseColourLine(doorkit::DoorKit& kit, int count,
   for (int i = 0; i < count; ++i) {
     if (i > 0 && i % 4 == 0) LineEnds(kit, 1);
     kit.MoveCursor((i % 4) * 20 + 2, kit.CursorRow());
-    kit.ShowText(std::string(1, static_cast<char>('A' + i)) + " - " +
+    kit.ShowText(doorkit::CharText(static_cast<std::uint8_t>('A' + i)) + " - " +
                  std::string(kColourNames[Count(i)]));
   }
   LineEnds(kit, 2);

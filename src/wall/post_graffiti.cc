@@ -19,11 +19,10 @@ constexpr std::int16_t kLocalZone = -1;
 // byte stays with its colour string); empty lines between them stay.
 std::vector<store::PostLine> LinesToStore(const EditBuffer& buffer,
                                           int maxLines) {
-  int last = maxLines;
-  while (last > 0 && buffer.Text(last).empty()) --last;
   std::vector<store::PostLine> lines;
-  for (int r = 1; r <= last; ++r)
+  for (int r = 1; r <= maxLines; ++r)
     lines.push_back({buffer.Text(r), buffer.Colours(r)});
+  lines.resize(store::LinesWithText(lines));
   return lines;
 }
 

@@ -45,12 +45,6 @@ class PostTest : public store::WallFixture {
     return s;
   }
 
-  // One key a second, so that no key is typed ahead of a flush.
-  void TypeSlowly(const std::string& keys) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      caller->TypeAt(static_cast<double>(i + 1), keys.substr(i, 1));
-  }
-
   std::string Seen() { return caller->Received(); }
 
   std::unique_ptr<TestCaller> caller;
@@ -60,7 +54,7 @@ class PostTest : public store::WallFixture {
 TEST_F(PostTest, NewPostIsStoredAndShownOnTheWall) {
   Enter("Me");
   // Two lines and two empty ones; not anonymous; Enter saves.
-  TypeSlowly(std::string("Hi\rthere\r\r") + "n\r");
+  caller->TypeSlowly(std::string("Hi\rthere\r\r") + "n\r");
   door->EditGraffiti(false, 0);
   EXPECT_NE(Seen().find("Post this Anonymously(y/N)? "), std::string::npos);
   EXPECT_NE(Seen().find("Save this grafitti(Y/n)? "), std::string::npos);
@@ -103,7 +97,7 @@ TEST_F(PostTest, AnswersThatWriteNothing) {
   };
   for (const Case& c : cases) {
     Enter("Me");
-    TypeSlowly(c.keys);
+    caller->TypeSlowly(c.keys);
     door->EditGraffiti(false, 0);
     EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).size(), 2u) << c.what;
     EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).size(), 1u) << c.what;
@@ -115,7 +109,7 @@ TEST_F(PostTest, AnswersThatWriteNothing) {
 
 TEST_F(PostTest, AnEmptyGraffitiIsNotSaved) {
   Enter("Me");
-  TypeSlowly(std::string(1, kFinish) + "n\r");
+  caller->TypeSlowly(std::string(1, kFinish) + "n\r");
   door->EditGraffiti(false, 0);
   EXPECT_NE(Seen().find("there is nothing to save."), std::string::npos);
   EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).size(), 2u);
@@ -127,13 +121,13 @@ TEST_F(PostTest, AnonymityIsAskedOnlyWhenAllowed) {
   store::SystemSettings settings = Settings();
   settings.allowAnonymous = 0;
   Enter("Me", settings);
-  TypeSlowly(std::string("Hi") + kFinish + "\r");
+  caller->TypeSlowly(std::string("Hi") + kFinish + "\r");
   door->EditGraffiti(false, 0);
   EXPECT_EQ(Seen().find("Anonymously"), std::string::npos);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).back().anonymous, 0);
 
   Enter("Me");
-  TypeSlowly(std::string("Hi") + kFinish + "y\r");
+  caller->TypeSlowly(std::string("Hi") + kFinish + "y\r");
   door->EditGraffiti(false, 0);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).back().anonymous, 1);
 }
@@ -147,7 +141,7 @@ TEST_F(PostTest, InnerEmptyLinesAreStoredTrailingOnesAreNot) {
   };
   for (const Case& c : cases) {
     Enter("Sysop");  // the sysop has 20 lines
-    TypeSlowly(c.keys + kFinish + "n\r");
+    caller->TypeSlowly(c.keys + kFinish + "n\r");
     door->EditGraffiti(false, 0);
     std::vector<store::PostLine> lines = Read<store::PostLine>(names::kMsgTxt);
     std::vector<std::string> stored;
@@ -165,7 +159,7 @@ TEST_F(PostTest, BadWordsAreReplacedExceptForTheSysop) {
   for (const Case& c : cases) {
     testing::WriteText(tmp / "BadWord.TXT", "darn heck\n");
     Enter(c.name);
-    TypeSlowly(std::string("oh darn") + kFinish + "n\r");
+    caller->TypeSlowly(std::string("oh darn") + kFinish + "n\r");
     door->EditGraffiti(false, 0);
     EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).back().text, c.stored)
         << c.name;
@@ -176,7 +170,7 @@ TEST_F(PostTest, SentPostGoesToDupeAndTheQueue) {
   store::SystemSettings settings = Settings();
   settings.echoOn = 1;
   Enter("Me", settings);
-  TypeSlowly(std::string("Hi\rthere") + kFinish + "n\r\r");
+  caller->TypeSlowly(std::string("Hi\rthere") + kFinish + "n\r\r");
   door->EditGraffiti(false, 0);
   EXPECT_NE(Seen().find("Send this to other BBS's(Y/n)? "), std::string::npos);
 
@@ -208,7 +202,7 @@ TEST_F(PostTest, PostKeptHereWhenNotSent) {
   store::SystemSettings settings = Settings();
   settings.echoOn = 1;
   Enter("Me", settings);
-  TypeSlowly(std::string("Hi") + kFinish + "n\rn");
+  caller->TypeSlowly(std::string("Hi") + kFinish + "n\rn");
   door->EditGraffiti(false, 0);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).back().origin.zone, -1);
   EXPECT_FALSE(dir.Exists(names::kDupe));
@@ -221,7 +215,7 @@ TEST_F(PostTest, FilesAreFreeWhileTheSendQuestionWaits) {
   store::SystemSettings settings = Settings();
   settings.echoOn = 1;
   Enter("Me", settings);
-  TypeSlowly(std::string("Hi") + kFinish + "n\r");
+  caller->TypeSlowly(std::string("Hi") + kFinish + "n\r");
   bool asked = false, free = false;
   caller->waiter().Schedule(
       doorkit::Millis(caller->clock().Now()) + 30'000, [&] {
@@ -247,7 +241,7 @@ TEST_F(PostTest, ChangingAPostAppendsItsLinesAndKeepsItsHeader) {
   door->SetUpSession();
   door->StartWall();
   // Ctrl-Y deletes line 1: two lines are left.
-  TypeSlowly(std::string("\x19") + kFinish + "\r");
+  caller->TypeSlowly(std::string("\x19") + kFinish + "\r");
   door->EditGraffiti(true, 1);
   EXPECT_EQ(Seen().find("Anonymously"), std::string::npos);
   std::vector<store::PostLine> lines = Read<store::PostLine>(names::kMsgTxt);
@@ -266,7 +260,7 @@ TEST_F(PostTest, ChangingAPostAppendsItsLinesAndKeepsItsHeader) {
 
 TEST_F(PostTest, PlainTextCallerPosts) {
   Enter("Me", Settings(), {.kind = CallKind::kAscii});
-  TypeSlowly(std::string("Hi\r\r") + "n\r");
+  caller->TypeSlowly(std::string("Hi\r\r") + "n\r");
   door->EditGraffiti(false, 0);
   EXPECT_NE(Seen().find("Save this grafitti(Y/n)? "), std::string::npos);
   EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).back().text, "Hi");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "wall/colours.h"
+#include "wall/pickers.h"
 
 namespace murivane::wall {
 namespace {
@@ -83,16 +84,11 @@ auto& Slot(User& user, Field f) {
   return user.showAddress;
 }
 
-// A damaged record's colour is named as the colour it is drawn in.
-std::string_view ColourName(int colour) {
-  return kPaddedColourNames[static_cast<std::size_t>(colour & 15)];
-}
-
 std::string ValueText(const store::UserRecord& user, Field f) {
   const std::uint8_t value = Slot(user, f);
-  if (IsCommandKey(f)) return std::string(1, static_cast<char>(value));
+  if (IsCommandKey(f)) return doorkit::CharText(value);
   if (f == Field::kDefaultFore || f == Field::kDefaultBack)
-    return std::string(ColourName(value));
+    return PaddedColourName(value);
   return value != 0 ? "Yes" : "No ";
 }
 
@@ -182,6 +178,12 @@ void ShowChange(doorkit::DoorKit& kit, const store::UserRecord& user,
 
 }  // namespace
 
+std::string PaddedColourName(int colour) {
+  std::string name(kColourNames[static_cast<std::size_t>(colour & 15)]);
+  name.resize(12, ' ');
+  return name;
+}
+
 void UserPreferences(doorkit::DoorKit& kit, store::UserRecord& user,
                      const store::SystemSettings& settings) {
   const std::vector<Field> offered = Offered(settings);
@@ -194,7 +196,7 @@ void UserPreferences(doorkit::DoorKit& kit, store::UserRecord& user,
       kit.MoveCursor(kAnswerColumn, promptRow);
     }
     const std::uint8_t key = kit.GetKeyFrom("1234567Q", true);
-    kit.ShowText(std::string(1, static_cast<char>(key)));
+    kit.ShowText(doorkit::CharText(key));
     if (key == 'Q') break;
     const auto index = static_cast<std::size_t>(key - '1');
     if (index >= offered.size()) {
@@ -217,8 +219,9 @@ int ChooseDefaultColour(doorkit::DoorKit& kit, bool foreground) {
   for (int i = 0; i < count; ++i) {
     if (i > 0 && i % 4 == 0) LineEnds(kit, 1);
     kit.MoveCursor((i % 4) * 20 + 2, kit.CursorRow());
-    Piece(kit, kWhite, std::string(1, static_cast<char>('A' + i)) + " - ");
-    Piece(kit, i == 0 ? kDarkGray : i, ColourName(i));
+    Piece(kit, kWhite,
+          doorkit::CharText(static_cast<std::uint8_t>('A' + i)) + " - ");
+    Piece(kit, i == 0 ? kDarkGray : i, PaddedColourName(i));
   }
   kit.SetColours(kMagenta, kBlack);
   LineEnds(kit, 2);

@@ -5,7 +5,7 @@
 // ends.
 #pragma once
 
-#include <array>
+#include <string>
 #include <string_view>
 
 #include "doorkit/door_kit.h"
@@ -13,12 +13,10 @@
 
 namespace murivane::wall {
 
-// Colour names by colour number, padded so that a new name covers the old.
-inline constexpr std::array<std::string_view, 16> kPaddedColourNames = {
-    "Black       ", "Blue        ", "Green       ", "Cyan        ",
-    "Red         ", "Magenta     ", "Brown       ", "LightGray   ",
-    "DarkGray    ", "LightBlue   ", "LightGreen  ", "LightCyan   ",
-    "LightRed    ", "LightMagenta", "Yellow      ", "White       "};
+// A colour's name (by its low four bits: a damaged record's colour is named
+// as the colour it is drawn in), padded to 12 characters so that a new
+// name covers the old.
+std::string PaddedColourName(int colour);
 
 // What ChooseDefaultColour gives when the caller pressed ESC.
 inline constexpr int kNoColourChosen = 100;

@@ -248,14 +248,15 @@ TEST(Preferences, DefaultColours) {
     std::vector<std::string> later;
     int fore, back;
     int beeps;
+    std::string foreName, backName;  // as shown, padded to 12
   };
   const std::vector<Case> cases = {
-      {"4b5hq", {}, 1, 7, 0},
+      {"4b5hq", {}, 1, 7, 0, "Blue        ", "LightGray   "},
       // I is no background; the key wait refuses it.
-      {"4p5iaq", {}, 15, 0, 1},
+      {"4p5iaq", {}, 15, 0, 1, "White       ", "Black       "},
       // ESC keeps the colour and shows its name again.
-      {"4", {kEscKey, "q"}, 14, 0, 0},
-      {"5", {kEscKey, "q"}, 14, 0, 0},
+      {"4", {kEscKey, "q"}, 14, 0, 0, "Yellow      ", "Black       "},
+      {"5", {kEscKey, "q"}, 14, 0, 0, "Yellow      ", "Black       "},
   };
   for (CallKind kind : {CallKind::kAnsi, CallKind::kAscii}) {
     for (const Case& c : cases) {
@@ -264,8 +265,8 @@ TEST(Preferences, DefaultColours) {
       EXPECT_EQ(run.user.defaultFore, c.fore);
       EXPECT_EQ(run.user.defaultBack, c.back);
       EXPECT_EQ(run.caller.bells(), c.beeps);
-      const std::string foreName(kPaddedColourNames[std::size_t(c.fore)]);
-      const std::string backName(kPaddedColourNames[std::size_t(c.back)]);
+      const std::string& foreName = c.foreName;
+      const std::string& backName = c.backName;
       if (kind == CallKind::kAnsi) {
         EXPECT_EQ(run.caller.terminal().Text(38, 7, 12), foreName);
         EXPECT_EQ(run.caller.terminal().Text(38, 8, 12), backName);
@@ -289,11 +290,15 @@ TEST(Preferences, DefaultColours) {
 
 // One row of the colour menu: four entries 20 columns apart from column 2.
 std::string MenuRow(int first) {
+  static const char* const kNames[] = {
+      "Black       ", "Blue        ", "Green       ", "Cyan        ",
+      "Red         ", "Magenta     ", "Brown       ", "LightGray   ",
+      "DarkGray    ", "LightBlue   ", "LightGreen  ", "LightCyan   ",
+      "LightRed    ", "LightMagenta", "Yellow      ", "White       "};
   std::string row = " ";
   for (int i = first; i < first + 4; ++i)
-    row += std::string(1, static_cast<char>('A' + i)) + " - " +
-           std::string(kPaddedColourNames[static_cast<std::size_t>(i)]) +
-           "    ";
+    row +=
+        std::string(1, static_cast<char>('A' + i)) + " - " + kNames[i] + "    ";
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 

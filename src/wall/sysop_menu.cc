@@ -7,6 +7,7 @@
 #include "base/pstring.h"
 #include "wall/colours.h"
 #include "wall/edit_view.h"
+#include "wall/form_browse.h"
 #include "wall/ibbs_config.h"
 
 namespace murivane::wall {
@@ -92,8 +93,6 @@ void ShowKey(doorkit::DoorKit& kit, char key, bool dimmed) {
   Piece(kit, dimmed ? kLightGray : kYellow, std::string(1, key));
   Piece(kit, kLightGray, "\xAF");
 }
-
-std::string_view YesNo(std::uint8_t flag) { return flag != 0 ? "Yes" : "No"; }
 
 }  // namespace
 
@@ -339,7 +338,7 @@ void SysopMenu::LinesPerLevelScreen() {
     kit_.SetFore(kWhite);
     kit_.MoveCursor(kKeyColumn, kKeyRow);
     const std::uint8_t key = kit_.GetKeyFrom("12345Q", true);
-    kit_.ShowText(std::string(1, static_cast<char>(key)));
+    kit_.ShowText(doorkit::CharText(key));
     if (key == 'Q') return;
     EditLevelLines(key - '1');
     kit_.MoveCursor(kKeyColumn, kKeyRow);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "doorkit/scan_codes.h"
 #include "wall/edit_view.h"
+#include "wall/form_browse.h"
 #include "wall/pickers.h"
 
 namespace murivane::wall {
@@ -89,18 +89,8 @@ constexpr auto kCommandKeyChoices =
     "\xAD"
     "\r\x1B"sv;
 
-// The moves of the browser, the field editor and the pop-up lists: "." and
-// "," everywhere, and the arrows each of them gives its own meaning.
-enum class Move { kNext, kPrevious, kFirst, kLast };
-struct KeyMove {
-  std::uint8_t scan;
-  Move move;
-};
-
-constexpr KeyMove kBrowserArrows[] = {
-    {scan::kUp, Move::kNext},       {scan::kRight, Move::kNext},
-    {scan::kDown, Move::kPrevious}, {scan::kLeft, Move::kPrevious},
-    {scan::kHome, Move::kFirst},    {scan::kEnd, Move::kLast}};
+// The field editor and the pop-up lists give the arrows meanings of their
+// own; the browser pages like the message editor.
 constexpr KeyMove kFieldArrows[] = {
     {scan::kUp, Move::kPrevious}, {scan::kLeft, Move::kPrevious},
     {scan::kDown, Move::kNext},   {scan::kRight, Move::kNext},
@@ -111,36 +101,6 @@ constexpr KeyMove kColourArrows[] = {{scan::kDown, Move::kNext},
                                      {scan::kRight, Move::kNext},
                                      {scan::kUp, Move::kPrevious},
                                      {scan::kLeft, Move::kPrevious}};
-
-// Moves through first..last, going round at both ends.
-int Moved(Move move, int value, int first, int last) {
-  switch (move) {
-    case Move::kNext:
-      return value >= last ? first : value + 1;
-    case Move::kPrevious:
-      return value <= first ? last : value - 1;
-    case Move::kFirst:
-      return first;
-    case Move::kLast:
-      return last;
-  }
-  return value;
-}
-
-// A number of digits only; anything else is none.
-std::optional<int> WholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-      }))
-    return std::nullopt;
-  int value = 0;
-  auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
 
 std::string DateText(const store::StoredDate& d) {
   return NumText(d.month) + "/" + NumText(d.day) + "/" + NumText(d.year);
@@ -171,8 +131,6 @@ std::string_view ColourName(int colour) {
   return kColourNames[static_cast<std::size_t>(colour)];
 }
 
-std::string_view YesNo(std::uint8_t flag) { return flag ? "Yes" : "No"; }
-
 // The value of a field as the form shows it (the signature has colours of
 // its own and is shown apart).
 std::string FieldText(const UserRecord& u, int field) {
@@ -184,11 +142,11 @@ std::string FieldText(const UserRecord& u, int field) {
     case kAccess:
       return std::string(store::AccessName(u.access));
     case kForeKey:
-      return std::string(1, static_cast<char>(u.foreKey));
+      return doorkit::CharText(u.foreKey);
     case kBackKey:
-      return std::string(1, static_cast<char>(u.backKey));
+      return doorkit::CharText(u.backKey);
     case kSpecialKey:
-      return std::string(1, static_cast<char>(u.specialKey));
+      return doorkit::CharText(u.specialKey);
     case kDefaultFore:
       return std::string(ColourName(u.defaultFore));
     case kDefaultBack:
@@ -238,7 +196,6 @@ class UserEditor {
   void Refuse(std::string_view message);
 
   // The browser.
-  std::optional<Move> MoveFor(std::uint8_t key, std::span<const KeyMove> keys);
   void ManualEntry(std::uint8_t digit);
   void Delete();
   void NameSearch();
@@ -283,29 +240,22 @@ bool UserEditor::Run() {
       if (wall_.userCount() == 0) return changed_;
     } else if (key == 'N') {
       NameSearch();
-    } else if (std::optional<Move> move = MoveFor(key, kBrowserArrows)) {
+    } else if (std::optional<Move> move =
+                   MoveForKey(kit_, key, kBrowseArrows)) {
       current_ = Moved(*move, current_, 1, wall_.userCount());
     }
   }
 }
 
 void UserEditor::DrawScreen() {
-  kit_.SetColours(12, 0);
-  kit_.ClearScreen();
-  kit_.MoveCursor(27, 1);
-  kit_.ShowText("  Murivane - ");
-  kit_.SetFore(10);
-  kit_.ShowLine("User Editor");
-  kit_.SetFore(15);
-  kit_.ShowLine(std::string(79, '\xC4'));
+  ShowFormHeading(kit_, 27, "  Murivane - ", "User Editor");
   kit_.SetFore(5);
   kit_.ShowLine("User #");
   kit_.ShowLine("");
   kit_.SetFore(6);
   for (const FieldPlace& f : kFields) kit_.ShowLine(f.label);
   kit_.MoveCursor(1, kRuleRow);
-  kit_.SetFore(15);
-  kit_.ShowText(std::string(79, '\xC4'));
+  ShowRule(kit_);
   DrawHelp();
 }
 
@@ -396,20 +346,6 @@ void UserEditor::Refuse(std::string_view message) {
   kit_.PauseTenths(20);
   kit_.MoveCursor(2, kMessageRow);
   kit_.ClearToEnd();
-}
-
-// "." and "," step; after a NUL the extended key is read and looked up in
-// `keys`, and one that is not there beeps.
-std::optional<Move> UserEditor::MoveFor(std::uint8_t key,
-                                        std::span<const KeyMove> keys) {
-  if (key == '.') return Move::kNext;
-  if (key == ',') return Move::kPrevious;
-  if (key != 0) return std::nullopt;
-  const std::uint8_t code = kit_.GetKey();
-  for (const KeyMove& k : keys)
-    if (k.scan == code) return k.move;
-  kit_.Beep();
-  return std::nullopt;
 }
 
 void UserEditor::ManualEntry(std::uint8_t digit) {
@@ -503,7 +439,7 @@ void UserEditor::EditFields(UserRecord& u) {
       if (u != before) changed_ = true;
       kit_.SetColours(14, 0);
       ShowField(u, field);
-    } else if (std::optional<Move> move = MoveFor(key, kFieldArrows)) {
+    } else if (std::optional<Move> move = MoveForKey(kit_, key, kFieldArrows)) {
       field = Moved(*move, field, 1, kFieldCount);
     }
   }
@@ -634,7 +570,7 @@ void UserEditor::PopUpList(int left, int top,
     ShowItem(left, top, names[static_cast<std::size_t>(value)], value);
     const std::uint8_t key = kit_.GetKeyFrom(kPopUpKeys, true);
     if (key == kCr) break;
-    const std::optional<Move> move = MoveFor(key, arrows);
+    const std::optional<Move> move = MoveForKey(kit_, key, arrows);
     if (!move) continue;
     kit_.SetColours(1, 7);
     ShowItem(left, top, names[static_cast<std::size_t>(value)], value);

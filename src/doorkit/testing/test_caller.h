@@ -84,6 +84,12 @@ class TestCaller {
   // The caller types (now, or `seconds` after now on the clock).
   void Type(std::string_view bytes);
   void TypeAt(double seconds, std::string bytes);
+  // One key a second from a second on, so that no key is typed ahead of a
+  // FlushInput that the door code does between them.
+  void TypeSlowly(std::string_view keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      TypeAt(static_cast<double>(i + 1), std::string(keys.substr(i, 1)));
+  }
   // The sysop presses keys on the local keyboard.
   void PressAt(double seconds, std::string keys);
   void HangUp();

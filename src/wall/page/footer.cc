@@ -39,22 +39,28 @@ void AddAddress(Part& p, const store::PostHeader& post, const WallLists& wall) {
       return;
     }
   }
-  std::string text = " @ " + std::to_string(post.origin.zone) + ":" +
-                     std::to_string(post.origin.net) + "/" +
-                     std::to_string(post.origin.node);
+  std::string text = " @ " + AddressText(post.origin);
   p.Add(text, Leading('\x01', text.size()));
 }
 
 void AddDate(Part& p, const store::StoredDate& date) {
-  std::string text = " on " + std::to_string(date.month) + "/" +
-                     std::to_string(date.day) + "/" +
-                     std::to_string(date.year % 100);
+  std::string text = " on " + ShortDateText(date);
   std::string colours = Leading('\x01', text.size());
   colours[3] = '\x0F';
   p.Add(text, colours);
 }
 
 }  // namespace
+
+std::string ShortDateText(const store::StoredDate& date) {
+  return std::to_string(date.month) + "/" + std::to_string(date.day) + "/" +
+         std::to_string(date.year % 100);
+}
+
+std::string AddressText(const store::NetAddress& address) {
+  return std::to_string(address.zone) + ":" + std::to_string(address.net) +
+         "/" + std::to_string(address.node);
+}
 
 std::string FitColours(std::string colours, std::size_t length) {
   colours.resize(length, kKeep);

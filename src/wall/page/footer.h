@@ -39,6 +39,11 @@ store::PostLine FrameFooter(std::string text, std::string colours);
 store::PostLine FooterRow(const store::PostHeader& post, const WallLists& wall,
                           const FooterRules& rules);
 
+// A date as month/day/year with the year's last two digits (7/4/96), and
+// a net address as zone:net/node, as the wall shows them.
+std::string ShortDateText(const store::StoredDate& date);
+std::string AddressText(const store::NetAddress& address);
+
 // `colours` made exactly `length` long: cut, or continued with keep-colour
 // bytes.
 std::string FitColours(std::string colours, std::size_t length);
