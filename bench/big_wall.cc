@@ -6,6 +6,7 @@
 
 #include "store/file_names.h"
 #include "store/shared_file.h"
+#include "store/transaction.h"
 
 namespace murivane::bench {
 namespace {
@@ -54,11 +55,12 @@ void GenerateBigWall(const std::filesystem::path& dir, base::Clock& clock,
     std::sort(posts.begin(), posts.end(),
               [](auto& a, auto& b) { return a.firstLine < b.firstLine; });
   }
-  data.ReplaceFile(store::names::kUsers, users);
-  data.ReplaceFile(store::names::kMsgs, posts);
-  data.ReplaceFile(store::names::kMsgTxt, lines);
-  data.ReplaceFile(store::names::kSysInfo, std::vector<store::SystemSettings>{
-                                               store::NewSettings(today)});
+  store::ReplaceFile(data, store::kUsers, store::names::kUsers, users);
+  store::ReplaceFile(data, store::kPosts, store::names::kMsgs, posts);
+  store::ReplaceFile(data, store::kPosts, store::names::kMsgTxt, lines);
+  store::ReplaceFile(
+      data, store::kSettings, store::names::kSysInfo,
+      std::vector<store::SystemSettings>{store::NewSettings(today)});
 }
 
 }  // namespace murivane::bench

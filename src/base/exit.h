@@ -25,15 +25,19 @@ struct SourcePlace {
 };
 
 // The program ends with this exit code (a busy file's I/O result, an exit
-// reason of the door, a usage error).
+// reason of the door, a usage error). `detail` says why, for standard
+// error, when the code alone does not (which file stayed busy).
 class ProgramExit : public std::exception {
  public:
-  explicit ProgramExit(int code) : code_(code) {}
+  explicit ProgramExit(int code, std::string detail = {})
+      : code_(code), detail_(std::move(detail)) {}
   int code() const { return code_; }
+  const std::string& detail() const { return detail_; }
   const char* what() const noexcept override { return "program exit"; }
 
  private:
   int code_;
+  std::string detail_;
 };
 
 // A run-time error: the error number the crash report shows (an I/O result

@@ -35,15 +35,39 @@ std::pair<File, int> File::Open(const std::filesystem::path& path, int flags,
   return {File(fd), kIoOk};
 }
 
-int File::TryLock() {
+namespace {
+
+struct flock RangeLock(short type, std::uint64_t offset, std::uint64_t length) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // the whole file, however long it grows
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);  // 0: to the end, however long
+  return lock;
+}
+
+}  // namespace
+
+int File::TryLock() { return TryLockRange(0, 0, true); }
+
+int File::TryLockRange(std::uint64_t offset, std::uint64_t length,
+                       bool exclusive) {
+  struct flock lock = RangeLock(exclusive ? F_WRLCK : F_RDLCK, offset, length);
   if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kIoOk;
   if (errno == EAGAIN || errno == EACCES) return kIoAccessDenied;
   return IoResultFromErrno(errno);
+}
+
+void File::UnlockRange(std::uint64_t offset, std::uint64_t length) {
+  struct flock lock = RangeLock(F_UNLCK, offset, length);
+  ::fcntl(fd_, F_OFD_SETLK, &lock);
+}
+
+bool File::RangeLockedElsewhere(std::uint64_t offset,
+                                std::uint64_t length) const {
+  struct flock lock = RangeLock(F_WRLCK, offset, length);
+  if (::fcntl(fd_, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
 }
 
 bool File::IsStill(const std::filesystem::path& path) const {
@@ -104,12 +128,18 @@ int File::Sync() {
   return kIoOk;
 }
 
-void SyncDirectory(const std::filesystem::path& dir) {
+int File::SyncData() {
+  if (::fdatasync(fd_) != 0) return IoResultFromErrno(errno);
+  return kIoOk;
+}
+
+int SyncDirectory(const std::filesystem::path& dir) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return IoResultFromErrno(errno);
+  int result = ::fsync(fd) == 0 ? kIoOk : IoResultFromErrno(errno);
   ::close(fd);
+  return result;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

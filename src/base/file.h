@@ -39,6 +39,13 @@ class File {
   // Takes a whole-file exclusive lock without waiting: kIoOk, or
   // kIoAccessDenied when another open file holds one.
   int TryLock();
+  // The same for `length` bytes from `offset`, shared or exclusive; the
+  // bytes need not exist in the file. Unlocking what is not held is no
+  // error.
+  int TryLockRange(std::uint64_t offset, std::uint64_t length, bool exclusive);
+  void UnlockRange(std::uint64_t offset, std::uint64_t length);
+  // True when another open file holds a lock on any of the bytes.
+  bool RangeLockedElsewhere(std::uint64_t offset, std::uint64_t length) const;
   // True when `path` names the very file this descriptor has open.
   bool IsStill(const std::filesystem::path& path) const;
 
@@ -49,6 +56,8 @@ class File {
   int Size(std::uint64_t& size) const;
   int Truncate(std::uint64_t size);
   int Sync();
+  // Flushes the data only, as far as reading it back needs (fdatasync).
+  int SyncData();
 
  private:
   int fd_ = -1;
@@ -58,8 +67,8 @@ class File {
 // out.size() bytes; returns the count or -1 (errno set).
 ssize_t ReadSome(int fd, std::uint64_t offset, std::span<std::uint8_t> out);
 
-// Makes a rename or unlink in `dir` durable.
-void SyncDirectory(const std::filesystem::path& dir);
+// Makes a rename or unlink in `dir` durable; the I/O result.
+int SyncDirectory(const std::filesystem::path& dir);
 
 // DOS names are case-insensitive: the entry of `dir` whose name equals `name`
 // ignoring ASCII case, or `dir / name` when there is none.

@@ -29,6 +29,11 @@ inline std::uint32_t GetU32(Bytes b, std::size_t at) {
          static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
+inline std::uint64_t GetU64(Bytes b, std::size_t at) {
+  return static_cast<std::uint64_t>(GetU32(b, at)) |
+         static_cast<std::uint64_t>(GetU32(b, at + 4)) << 32;
+}
+
 inline void PutU16(MutableBytes b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -40,6 +45,11 @@ inline void PutI16(MutableBytes b, std::size_t at, std::int16_t v) {
 
 inline void PutU32(MutableBytes b, std::size_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i)
+    b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+}
+
+inline void PutU64(MutableBytes b, std::size_t at, std::uint64_t v) {
+  for (std::size_t i = 0; i < 8; ++i)
     b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
 }
 

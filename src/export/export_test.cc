@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/screen_export.h"
+#include "store/presence.h"
 #include "store/wall_fixture.h"
 
 namespace murivane::exporter {
@@ -45,14 +46,15 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
   }
 }
 
-TEST(ExporterId, NeverOneThatIsHeld) {
-  std::vector<std::uint8_t> held = {0, 1, 2, 9};
-  for (int id = 11; id <= 199; ++id)
-    held.push_back(static_cast<std::uint8_t>(id));
+// Above every node number (1..250), never one that is held.
+TEST(ExporterId, NeverANodeNumberNorOneThatIsHeld) {
+  std::vector<std::uint8_t> held = {0, 1, 250, 251, 252, 254, 255};
   for (unsigned pick : {0u, 1u, 5u})
     EXPECT_EQ(
         ChooseExporterId(held, [pick](unsigned bound) { return pick % bound; }),
-        10);
+        253);
+  held.push_back(253);
+  EXPECT_EQ(ChooseExporterId(held, [](unsigned) { return 0u; }), std::nullopt);
 }
 
 class ExportTest : public store::WallFixture {
@@ -171,6 +173,8 @@ TEST_F(ExportTest, LeavesOtherEntriesInInuseAndNoTemporaryFiles) {
   WriteWall({User("A", today())}, {{1, 1, today()}},
             store::NewSettings(today()));
   testing::WriteBytes(tmp / "Inuse.Dat", {1, 9, 3});
+  // Live nodes, each holding its presence lock.
+  store::Presence one(dir, 1), nine(dir, 9), three(dir, 3);
   testing::WriteText(tmp / "MURIV.ANS", "old");
   ASSERT_EQ(Run({"-Tout.txt"}), 0);
   EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
@@ -181,7 +185,7 @@ TEST_F(ExportTest, LeavesOtherEntriesInInuseAndNoTemporaryFiles) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{
                        "Inuse.Dat", "MURIV.ANS", "MsgTxt.Dat", "Msgs.Dat",
-                       "OUT.TXT", "SysInfo.Dat", "Users.Dat"}));
+                       "OUT.TXT", "SysInfo.Dat", "Users.Dat", "Wall.Lck"}));
   EXPECT_NE(File("MURIV.ANS"), "old");
 }
 

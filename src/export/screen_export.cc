@@ -14,14 +14,17 @@
 #include "base/io_result.h"
 #include "store/file_names.h"
 #include "store/post_lines.h"
+#include "store/presence.h"
 #include "store/wall_data.h"
+#include "store/wall_lock.h"
 
 namespace murivane::exporter {
 namespace {
 
 constexpr std::size_t kPartLineLength = 255;
-constexpr int kFirstExporterId = 9;
-constexpr int kLastExporterId = 199;
+// Above every node number, so that an exporter is never taken for a node.
+constexpr int kFirstExporterId = 251;
+constexpr int kLastExporterId = 255;
 
 int FirstPostOfRange(const store::PostList& posts, int lastPosts) {
   int count = static_cast<int>(posts.size());
@@ -81,44 +84,58 @@ class AtomicFile {
   bool done_ = false;
 };
 
-std::uint8_t Register(store::DataDir& dir, const store::RandomSource& random) {
-  store::DenyAllScope denyAll(dir);
-  store::OpenResult inuse =
-      dir.OpenShared(store::names::kInuse, 1, store::OpenKind::kOpenOrCreate);
-  std::vector<std::uint8_t> held = inuse.file.ReadAllBytes();
-  std::uint8_t id = ChooseExporterId(held, random);
-  inuse.file.WriteRecord(held.size(), std::span(&id, 1));
-  return id;
-}
-
-void Unregister(store::DataDir& dir, std::uint8_t id) {
-  store::DenyAllScope denyAll(dir);
-  store::OpenResult inuse =
-      dir.OpenShared(store::names::kInuse, 1, store::OpenKind::kMustExist);
-  std::vector<std::uint8_t> held = inuse.file.ReadAllBytes();
-  auto mine = std::find(held.begin(), held.end(), id);
-  if (mine == held.end()) return;
-  held.erase(mine);
-  store::SharedFile temp = dir.CreateTemp(1);
-  if (!held.empty()) temp.WriteRecord(0, held);
-  dir.CommitTemp(temp, store::names::kInuse, &inuse.file);
-}
-
-// On the way out after a failure: the entry must not stay behind (it would
-// keep daily maintenance from ever running), but a second failure here
-// changes nothing about the exit code.
-void UnregisterAfterFailure(store::DataDir& dir,
-                            std::optional<std::uint8_t> id) {
-  if (!id) return;
-  try {
-    Unregister(dir, *id);
-  } catch (const base::ProgramExit&) {
-  } catch (const base::RunTimeError&) {
+// The exporter's entry in Inuse.Dat, with its presence lock; removed on
+// every way out.
+class Registration {
+ public:
+  Registration(store::DataDir& dir, const store::RandomSource& random)
+      : dir_(dir) {
+    for (int attempt = 1;; ++attempt) {
+      if (TryRegister(random)) return;
+      if (attempt == store::kOpenTries)
+        throw base::ProgramExit(base::kIoAccessDenied,
+                                "no exporter id is free in Inuse.Dat");
+      dir_.clock().PauseTenths(store::kRetryTenths);
+    }
   }
-}
+  ~Registration() {
+    try {
+      store::WallLock lock(dir_, {.write = store::Bit(store::kInuse)});
+      store::LeaveInuse(lock, presence_->id());
+    } catch (const base::ProgramExit&) {
+    } catch (const base::RunTimeError&) {
+      // Left behind; dropped by the next look at Inuse.Dat, since its
+      // presence lock goes with this process.
+    }
+  }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
 
+ private:
+  bool TryRegister(const store::RandomSource& random) {
+    store::WallLock lock(dir_, {.write = store::Bit(store::kInuse)});
+    std::vector<store::NodeId> held = store::LiveInuse(lock);
+    for (int tries = 0; tries < 8; ++tries) {
+      std::optional<std::uint8_t> id = ChooseExporterId(held, random);
+      if (!id) return false;
+      if ((presence_ = store::Presence::TryHold(dir_, *id))) {
+        store::EnterInuse(lock, *id);
+        return true;
+      }
+      held.push_back(*id);  // a live exporter not yet listed
+    }
+    return false;
+  }
+
+  store::DataDir& dir_;
+  std::optional<store::Presence> presence_;
+};
+
+// The lists and the lines are read under one lock, so that the bulletins
+// show the wall as it was at one moment.
 void Export(const ExportOptions& options, store::DataDir& dir,
             const store::RandomSource& random) {
+  store::WallLock lock(dir, {.read = store::kListResources});
   std::vector<store::SystemSettings> info =
       store::LoadRecords<store::SystemSettings>(dir, store::names::kSysInfo);
   store::SystemSettings settings = info.empty() ? ZeroSettings() : info.front();
@@ -155,9 +172,7 @@ void Export(const ExportOptions& options, store::DataDir& dir,
     footers.push_back(part(options.footer));
   }
   {
-    // Both bulletins are written in one pass over the lines, read while
-    // MsgTxt.Dat is held.
-    store::DenyAllScope denyAll(dir);
+    // Both bulletins are written in one pass over the lines.
     std::optional<store::PostLineReader> reader;
     if (!posts.empty()) reader.emplace(dir, store::OpenKind::kMustExist);
     ForEachExportRow(
@@ -233,17 +248,13 @@ std::optional<std::string> ReadScreenPart(const std::filesystem::path& path) {
   return out;
 }
 
-std::uint8_t ChooseExporterId(const std::vector<std::uint8_t>& held,
-                              const store::RandomSource& random) {
+std::optional<std::uint8_t> ChooseExporterId(
+    const std::vector<std::uint8_t>& held, const store::RandomSource& random) {
   std::vector<std::uint8_t> free;
   for (int id = kFirstExporterId; id <= kLastExporterId; ++id)
     if (std::find(held.begin(), held.end(), id) == held.end())
       free.push_back(static_cast<std::uint8_t>(id));
-  if (free.empty()) {  // 191 exporters at once: share an id
-    return static_cast<std::uint8_t>(
-        kFirstExporterId +
-        random(static_cast<unsigned>(kLastExporterId - kFirstExporterId + 1)));
-  }
+  if (free.empty()) return std::nullopt;
   return free[random(static_cast<unsigned>(free.size()))];
 }
 
@@ -257,19 +268,16 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,
 int RunExporter(const std::vector<std::string>& args, store::DataDir& dir,
                 const store::RandomSource& random, std::string& console) {
   ExportOptions options = ParseExportOptions(args);
-  std::optional<std::uint8_t> id;
   try {
-    id = Register(dir, random);
+    Registration registration(dir, random);
     Export(options, dir, random);
-    Unregister(dir, *id);
   } catch (const base::ProgramExit& e) {
-    UnregisterAfterFailure(dir, id);
+    if (!e.detail().empty()) console += e.detail() + "\n";
     return e.code();
   } catch (const base::RunTimeError& e) {
     console += "Runtime error " + std::to_string(e.number()) + " at " +
                e.where().file + ":" + std::to_string(e.where().line) + ": " +
                e.what() + "\n";
-    UnregisterAfterFailure(dir, id);
     return std::clamp(e.number(), 1, 255);
   }
   console += kDoneMessage;

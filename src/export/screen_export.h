@@ -5,7 +5,8 @@
 // Each output is written to a temporary file beside it and renamed into
 // place, so that a BBS showing the bulletin meanwhile never shows half of
 // it. The exporter is entered in Inuse.Dat while it runs (so that daily
-// maintenance waits), under an id of 9..199 that no one else holds.
+// maintenance waits), under an id of 251..255, above every node number,
+// that no live entry holds; when all five are taken it waits.
 #pragma once
 
 #include <filesystem>
@@ -44,9 +45,10 @@ void WriteHeading(ScreenWriter& out, bool headerNamed);
 // cannot be read.
 std::optional<std::string> ReadScreenPart(const std::filesystem::path& path);
 
-// An id for Inuse.Dat among 9..199 that `held` does not contain.
-std::uint8_t ChooseExporterId(const std::vector<std::uint8_t>& held,
-                              const store::RandomSource& random);
+// An id for Inuse.Dat among 251..255 that `held` does not contain; none
+// when all are held.
+std::optional<std::uint8_t> ChooseExporterId(
+    const std::vector<std::uint8_t>& held, const store::RandomSource& random);
 
 // A name from the command line: relative to the door directory, every part
 // matched without regard to case.

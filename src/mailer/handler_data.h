@@ -1,19 +1,21 @@
-// The wall data the IN command works on: the settings, the users, the post
-// headers and the bad words, read once before the packets are merged, and
-// what is written back afterwards.
+// The wall data the IN command starts from: the settings and the bad words.
+// The lists themselves are read by each merge from the files as they are
+// when it takes them (mailer/merge.h), never kept across other programs'
+// changes.
 #pragma once
 
 #include "store/wall_data.h"
 
 namespace murivane::mailer {
 
-// Fills wall.settings, users, posts and badWords. A missing or unreadable
-// SysInfo.Dat gives the settings of a new installation and is created
-// empty; unlike a door session this never deletes the other data files.
+// Fills wall.settings and badWords. A missing or unreadable SysInfo.Dat
+// gives the settings of a new installation and is created empty; unlike a
+// door session this never deletes the other data files.
 void LoadHandlerData(store::WallData& wall);
 
-// Writes SysInfo.Dat anew and the record of user `lastAuthor` (the last
-// author looked up by the merge, 0 for none) back into Users.Dat.
-void SaveHandlerData(store::WallData& wall, int lastAuthor);
+// Writes the settings into a SysInfo.Dat that holds none yet (a new
+// installation). Settings that are there stay as other programs wrote
+// them: IN changes none.
+void SaveHandlerData(store::WallData& wall);
 
 }  // namespace murivane::mailer

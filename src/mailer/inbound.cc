@@ -1,9 +1,8 @@
 #include "mailer/inbound.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "mailer/archive.h"
 #include "mailer/config_setup.h"
@@ -12,6 +11,9 @@
 #include "mailer/route_config.h"
 #include "mailer/work_files.h"
 #include "store/file_names.h"
+#include "store/transaction.h"
+#include "store/wall_data.h"
+#include "store/wall_lock.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;
@@ -22,6 +24,9 @@ constexpr std::array<std::string_view, 5> kPacketFiles = {
     "MsgTxt.Dat", "Msgs.Dat", "Users.Dat", "Dupe.Dat", "SIG.DAT"};
 
 constexpr int kErrorPauseTenths = 25;
+// Packets merged in one transaction: few enough that the doors waiting for
+// the wall's files meanwhile are not kept long.
+constexpr std::size_t kBatchPackets = 32;
 
 bool IsHub(const HandlerConfig& config) {
   // Without ROUTE.CFG this BBS sends nowhere, so it is no hub.
@@ -29,64 +34,115 @@ bool IsHub(const HandlerConfig& config) {
   return route && CountDestinations(*route);
 }
 
-void Erase(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0)
-    throw base::RunTimeError(base::IoResultFromErrno(errno),
-                             "cannot erase " + path.string());
+struct Unpacked {
+  fs::path packet;
+  PacketFiles files;
+};
+
+class Inbound {
+ public:
+  Inbound(const HandlerConfig& config, Console& console, store::DataDir& dir)
+      : config_(config),
+        console_(console),
+        dir_(dir),
+        wall_(dir),
+        infiles_(WorkDirectory(config.homeDir, store::names::kInfiles)) {}
+
+  void Run();
+
+ private:
+  std::optional<PacketFiles> Unpack(const fs::path& packet);
+  // False when the wall is full and the run stops.
+  bool MergeBatch(const std::vector<Unpacked>& batch);
+
+  const HandlerConfig& config_;
+  Console& console_;
+  store::DataDir& dir_;
+  store::WallData wall_;
+  fs::path infiles_;
+  bool postMerged_ = false;
+};
+
+// The packet's files as read from Infiles, which is emptied again; none
+// when the packet cannot be unpacked.
+std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
+  // Leftovers of an interrupted run must not join this packet.
+  DeleteDataFiles(infiles_, config_.packetExtension);
+  UnpackResult unpacked = UnpackPacket(packet, infiles_, kPacketFiles);
+  if (unpacked.code == kUnpackWriteFailed) {
+    DeleteDataFiles(infiles_, config_.packetExtension);
+    throw base::RunTimeError(
+        base::kIoDiskWrite,
+        packet.filename().string() +
+            " cannot be unpacked into Infiles: " + unpacked.reason);
+  }
+  if (unpacked.code != kUnpackOk) {
+    ShowErrorLine(console_,
+                  "  ERROR:  Errorcode:= " + std::to_string(unpacked.code));
+    console_.ShowLine("   " + packet.filename().string() + ": " +
+                      unpacked.reason);
+    console_.PauseTenths(kErrorPauseTenths);
+    return std::nullopt;
+  }
+  PacketFiles files = ReadPacketFiles(dir_);
+  DeleteDataFiles(infiles_, config_.packetExtension);
+  return files;
+}
+
+bool Inbound::MergeBatch(const std::vector<Unpacked>& batch) {
+  store::Transaction t(dir_, kMergeLock);
+  BeginMerge(t);
+  WallMerge merge(t, wall_, console_);
+  bool full = false;
+  for (const Unpacked& u : batch) {
+    MergeState state;
+    state.isHub = IsHub(config_);
+    MergeOutcome outcome = merge.Merge(u.files, state);
+    postMerged_ = postMerged_ || state.postMerged;
+    if (outcome == MergeOutcome::kWallFull) {
+      ShowErrorLine(console_, "  ERROR:  The wall is full; " +
+                                  u.packet.filename().string() +
+                                  " is kept for the next IN.");
+      full = true;
+      break;
+    }
+    t.EraseAtCommit(u.packet);
+  }
+  merge.Finish();
+  t.Commit();
+  return !full;
+}
+
+void Inbound::Run() {
+  // A run killed after its last commit may have packets still to erase:
+  // that is done before the inbound is looked at.
+  { store::WallLock recover(dir_, kMergeLock); }
+  std::vector<fs::path> packets =
+      FindPackets(config_.inboundPath, config_.packetExtension);
+  if (packets.empty()) {
+    console_.ShowLine("No Inbound Mail Found.");
+    return;
+  }
+  LoadHandlerData(wall_);
+  for (std::size_t next = 0; next < packets.size();) {
+    std::vector<Unpacked> batch;
+    while (next < packets.size() && batch.size() < kBatchPackets) {
+      const fs::path& packet = packets[next++];
+      if (std::optional<PacketFiles> files = Unpack(packet))
+        batch.push_back({packet, std::move(*files)});
+    }
+    if (!batch.empty() && !MergeBatch(batch)) break;
+  }
+  if (!postMerged_) return;
+  wall_.CompactPosts();
+  SaveHandlerData(wall_);
 }
 
 }  // namespace
 
-bool ProcessInbound(const HandlerConfig& config, Console& console,
-                    store::WallData& wall, InboundState& state) {
-  std::vector<fs::path> packets =
-      FindPackets(config.inboundPath, config.packetExtension);
-  if (packets.empty()) {
-    console.ShowLine("No Inbound Mail Found.");
-    return false;
-  }
-  fs::path infiles = WorkDirectory(config.homeDir, store::names::kInfiles);
-  for (const fs::path& packet : packets) {
-    // Leftovers of an interrupted run must not join this packet.
-    DeleteDataFiles(infiles, config.packetExtension);
-    UnpackResult unpacked = UnpackPacket(packet, infiles, kPacketFiles);
-    if (unpacked.code != kUnpackOk) {
-      ShowErrorLine(console,
-                    "  ERROR:  Errorcode:= " + std::to_string(unpacked.code));
-      console.ShowLine("   " + packet.filename().string() + ": " +
-                       unpacked.reason);
-      console.PauseTenths(kErrorPauseTenths);
-      continue;
-    }
-    MergeState merge;
-    merge.isHub = IsHub(config);
-    MergeOutcome outcome = MergeInbound(wall, console, merge);
-    state.postMerged = state.postMerged || merge.postMerged;
-    if (merge.lastAuthor != 0) state.lastAuthor = merge.lastAuthor;
-    DeleteDataFiles(infiles, config.packetExtension);
-    if (outcome == MergeOutcome::kWallFull) {
-      ShowErrorLine(console, "  ERROR:  The wall is full; " +
-                                 packet.filename().string() +
-                                 " is kept for the next IN.");
-      break;
-    }
-    Erase(packet);
-  }
-  return true;
-}
-
 void RunInbound(const HandlerConfig& config, Console& console,
                 store::DataDir& dir) {
-  store::WallData wall(dir);
-  LoadHandlerData(wall);
-  InboundState state;
-  if (!ProcessInbound(config, console, wall, state) || !state.postMerged)
-    return;
-  {
-    store::DenyAllScope denyAll(dir);
-    wall.CompactPosts();
-  }
-  SaveHandlerData(wall, state.lastAuthor);
+  Inbound(config, console, dir).Run();
 }
 
 }  // namespace murivane::mailer

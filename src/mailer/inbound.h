@@ -1,25 +1,23 @@
 // murlink IN: the packets the mailer received are unpacked into Infiles one
-// by one and merged into the wall; a merged packet is erased, one that
-// cannot be unpacked stays in the inbound for the next IN.
+// by one and merged into the wall.
+//
+// Packets are merged in batches, each batch one transaction
+// (store/transaction.h) whose commit also erases its packets: a run killed
+// anywhere, or stopped by a full disk, leaves every packet that is not
+// merged whole in the inbound, and the next IN merges each of them exactly
+// once. A packet that cannot be unpacked stays in the inbound for the next
+// IN; one that cannot be written into Infiles (the disk is full) ends the
+// run with a run-time error.
 #pragma once
 
 #include "mailer/console.h"
 #include "mailer/handler_config.h"
-#include "store/wall_data.h"
+#include "store/shared_file.h"
 
 namespace murivane::mailer {
 
-struct InboundState {
-  bool postMerged = false;  // some packet gave the wall a post
-  int lastAuthor = 0;
-};
-
-// True when there was at least one packet.
-bool ProcessInbound(const HandlerConfig& config, Console& console,
-                    store::WallData& wall, InboundState& state);
-
-// The whole IN command: load the wall data, process the packets, and when
-// a post was merged compact the post files and write the data back.
+// The whole IN command: process the packets, and when a post was merged
+// compact the post files and write the settings of a new installation.
 void RunInbound(const HandlerConfig& config, Console& console,
                 store::DataDir& dir);
 

@@ -1,19 +1,14 @@
 #include "mailer/merge.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
-#include <optional>
-#include <unordered_set>
-#include <vector>
 
 #include "base/file.h"
-#include "store/file_names.h"
 #include "store/outgoing.h"
-#include "store/post_writer.h"
-#include "store/user_append.h"
+#include "store/post_append.h"
+#include "store/post_lines.h"
 
 namespace murivane::mailer {
 namespace {
@@ -73,79 +68,53 @@ bool Differs(const BbsSignature& a, const BbsSignature& b) {
          a.date != b.date;
 }
 
-// Holds the wall's post files and Dupe.Dat while one packet's posts are
-// appended, so that each post is appended whole and line numbers come from
-// the file.
-class PostAppender {
- public:
-  explicit PostAppender(store::DataDir& dir) : writer_(dir) {
-    dupes_ = dir.OpenShared(names::kDupe, store::kDupeEntrySize,
-                            OpenKind::kOpenOrCreate)
-                 .file;
-  }
+// The lines a post has on the wall, read from MsgTxt.Dat as it is now.
+std::vector<PostLine> StoredLines(store::DataDir& dir, const PostHeader& h) {
+  store::PostLineReader reader(dir, OpenKind::kOpen);
+  std::vector<PostLine> lines;
+  for (int n = h.firstLine;
+       n <= h.lastLine &&
+       n - h.firstLine < static_cast<int>(store::kMaxPostLines);
+       ++n)
+    lines.push_back(reader.Read(n));
+  return lines;
+}
 
-  bool Fits(std::size_t lineCount) const {
-    return static_cast<std::int64_t>(writer_.LineCount() + lineCount) <=
-           kMaxRecordNumber;
-  }
+}  // namespace
 
-  // Appends the lines and returns the header's line numbers set.
-  void Append(std::span<const PostLine> lines, PostHeader& header,
-              DupeEntry fingerprint) {
-    std::tie(header.firstLine, header.lastLine) = writer_.AppendLines(lines);
-    writer_.AppendHeader(header);
-    dupes_.AppendRecord(fingerprint);
-  }
+PacketFiles ReadPacketFiles(store::DataDir& dir) {
+  PacketFiles files;
+  files.signatures = ReadIncoming<BbsSignature>(dir, names::kInSig);
+  files.users = ReadIncoming<UserRecord>(dir, names::kInUsers);
+  files.headers = ReadIncoming<PostHeader>(dir, names::kInMsgs);
+  files.lines = ReadIncoming<PostLine>(dir, names::kInMsgTxt);
+  files.dupes = ReadIncoming<DupeEntry>(dir, names::kInDupe);
+  return files;
+}
 
- private:
-  store::PostWriter writer_;
-  SharedFile dupes_;
-};
+void BeginMerge(store::Transaction& t) {
+  t.Begin({kMergeAppends.begin(), kMergeAppends.end()},
+          {kMergeRewrites.begin(), kMergeRewrites.end()});
+}
 
-class PacketMerger {
- public:
-  PacketMerger(store::WallData& wall, Console& console, MergeState& state)
-      : wall_(wall), dir_(wall.dataDir()), console_(console), state_(state) {}
+WallMerge::WallMerge(store::Transaction& t, store::WallData& wall,
+                     Console& console)
+    : t_(t), wall_(wall), dir_(wall.dataDir()), console_(console) {
+  wall_.Load(t_.lock());
+  std::vector<DupeEntry> local =
+      store::LoadRecords<DupeEntry>(dir_, names::kDupe);
+  known_.insert(local.begin(), local.end());
+}
 
-  MergeOutcome Run();
-
- private:
-  bool MergeSignatures();
-  // `opened`: the four post files were there; `corrupt`: their records
-  // did not line up.
-  MergeOutcome MergePosts(bool& opened, bool& corrupt);
-  enum class PostResult { kStored, kRefused, kWallFull };
-  PostResult MergePost(DupeEntry fingerprint, const UserRecord& author,
-                       const PostHeader& header, std::vector<PostLine> lines);
-  // The author's user number, added when unknown; 0 when the user list is
-  // full.
-  int FindOrAddAuthor(const UserRecord& author);
-
-  store::WallData& wall_;
-  store::DataDir& dir_;
-  Console& console_;
-  MergeState& state_;
-  std::optional<PostAppender> appender_;
-};
-
-bool PacketMerger::MergeSignatures() {
-  std::optional<std::vector<BbsSignature>> incoming =
-      ReadIncoming<BbsSignature>(dir_, names::kInSig);
-  if (!incoming) return false;
-  store::DenyAllScope denyAll(dir_);
-  store::OpenResult held = dir_.OpenShared(
-      names::kSig, store::kBbsSignatureSize, OpenKind::kOpenOrCreate);
-  std::vector<BbsSignature> list = held.file.ReadAll<BbsSignature>();
-  std::optional<SharedFile> queued;
+bool WallMerge::MergeSignatures(const PacketFiles& packet,
+                                const MergeState& state) {
+  if (!packet.signatures) return false;
+  std::vector<BbsSignature>& list = wall_.signatures;
   auto passOn = [&](const BbsSignature& s) {
-    if (!state_.isHub) return;
-    if (!queued)
-      queued = dir_.OpenShared(names::kOutSig, store::kBbsSignatureSize,
-                               OpenKind::kOpenElseCreateEachTry)
-                   .file;
-    queued->AppendRecord(s);
+    if (state.isHub)
+      t_.Append(names::kOutSig, store::kBbsSignatureSize).AppendRecord(s);
   };
-  for (BbsSignature r : *incoming) {
+  for (BbsSignature r : *packet.signatures) {
     MakeHarmless(r.bbsName);
     bool found = false;
     for (BbsSignature& n : list) {
@@ -161,21 +130,17 @@ bool PacketMerger::MergeSignatures() {
       passOn(r);
     }
   }
-  SharedFile temp = dir_.CreateTemp(store::kBbsSignatureSize);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    std::uint8_t buf[store::kBbsSignatureSize] = {};
-    store::Encode(list[i], buf);
-    temp.WriteRecord(i, buf);
-  }
-  dir_.CommitTemp(temp, names::kSig, &held.file);
-  wall_.signatures = std::move(list);
-  std::filesystem::path in = dir_.PathOf(names::kInSig);
-  if (::unlink(in.c_str()) != 0)
-    store::IoFailure(base::IoResultFromErrno(errno), in);
+  signaturesChanged_ = true;
   return true;
 }
 
-int PacketMerger::FindOrAddAuthor(const UserRecord& author) {
+void WallMerge::Finish() {
+  if (signaturesChanged_)
+    store::WriteRecords(t_.Rewrite(names::kSig, store::kBbsSignatureSize),
+                        wall_.signatures);
+}
+
+int WallMerge::FindOrAddAuthor(const UserRecord& author) {
   auto found =
       std::find_if(wall_.users.begin(), wall_.users.end(),
                    [&](const UserRecord& u) { return u.name == author.name; });
@@ -186,84 +151,141 @@ int PacketMerger::FindOrAddAuthor(const UserRecord& author) {
   added.lastOn = wall_.today();
   added.access = store::kNormal;
   added.lastRead = 0;
-  return store::AppendUserRecord(dir_, wall_.users, added);
+  t_.Append(names::kUsers, store::kUserRecordSize).AppendRecord(added);
+  wall_.users.push_back(added);
+  return wall_.userCount();
 }
 
-PacketMerger::PostResult PacketMerger::MergePost(DupeEntry fingerprint,
-                                                 const UserRecord& author,
-                                                 const PostHeader& header,
-                                                 std::vector<PostLine> lines) {
+void WallMerge::IndexWall() {
+  if (indexed_) return;
+  indexed_ = true;
+  store::PostLineReader reader(dir_, OpenKind::kOpen);
+  std::vector<PostLine> lines;
+  for (int n = 1; n <= wall_.postCount(); ++n) {
+    const PostHeader& h = wall_.posts[static_cast<std::size_t>(n - 1)];
+    lines.clear();
+    for (int l = h.firstLine;
+         l <= h.lastLine &&
+         l - h.firstLine < static_cast<int>(store::kMaxPostLines);
+         ++l)
+      lines.push_back(reader.Read(l));
+    AddToIndex(n, lines);
+  }
+}
+
+// A post is indexed with its author's record here, as a post written here
+// was fingerprinted when it was sent out.
+void WallMerge::AddToIndex(int postNumber, std::span<const PostLine> lines) {
+  const PostHeader& h = wall_.posts[static_cast<std::size_t>(postNumber - 1)];
+  const UserRecord* author = h.author >= 1 && h.author <= wall_.userCount()
+                                 ? wall_.UserAt(h.author)
+                                 : nullptr;
+  if (author == nullptr) return;
+  index_[store::PostFingerprint(lines, *author, h)].push_back(postNumber);
+}
+
+bool WallMerge::IsDuplicate(DupeEntry fingerprint, const UserRecord& author,
+                            const PostHeader& header,
+                            std::span<const PostLine> lines) {
+  if (!known_.contains(fingerprint)) return false;
+  IndexWall();
+  auto on = index_.find(fingerprint);
+  if (on == index_.end()) return true;  // none left to compare with
+  for (int n : on->second) {
+    const PostHeader& h = wall_.posts[static_cast<std::size_t>(n - 1)];
+    const UserRecord* local = wall_.UserAt(h.author);
+    if (h.origin == header.origin && h.date == header.date &&
+        local != nullptr && local->name == author.name &&
+        std::ranges::equal(StoredLines(dir_, h), lines))
+      return true;
+  }
+  return false;
+}
+
+WallMerge::PostResult WallMerge::MergePost(DupeEntry fingerprint,
+                                           const UserRecord& author,
+                                           const PostHeader& header,
+                                           std::vector<PostLine> lines) {
   int number = FindOrAddAuthor(author);
   if (number == 0) return PostResult::kWallFull;
-  state_.lastAuthor = number;
   if (wall_.UserAt(number)->access >= store::kReadOnly)
     return PostResult::kRefused;
-  lines.resize(store::LinesWithText(lines));
   if (lines.empty()) return PostResult::kRefused;  // a post needs a line
   if (!wall_.badWords.empty()) wall_.FilterBadWords(lines);
-  if (!appender_) appender_.emplace(dir_);
-  if (!appender_->Fits(lines.size()) || wall_.postCount() >= kMaxRecordNumber)
+  SharedFile& text = t_.Append(names::kMsgTxt, store::kPostLineSize);
+  if (static_cast<std::int64_t>(text.RecordCount() + lines.size()) >
+          kMaxRecordNumber ||
+      wall_.postCount() >= kMaxRecordNumber)
     return PostResult::kWallFull;
   PostHeader stored;
   stored.author = static_cast<std::int16_t>(number);
   stored.anonymous = header.anonymous != 0 ? 1 : 0;
   stored.date = header.date;
   stored.origin = header.origin;
-  appender_->Append(lines, stored, fingerprint);
+  std::tie(stored.firstLine, stored.lastLine) =
+      store::AppendPostLines(text, lines);
+  t_.Append(names::kMsgs, store::kPostHeaderSize).AppendRecord(stored);
+  t_.Append(names::kDupe, store::kDupeEntrySize).AppendRecord(fingerprint);
   wall_.posts.push_back(stored);
-  state_.postMerged = true;
+  if (indexed_) AddToIndex(wall_.postCount(), lines);
   return PostResult::kStored;
 }
 
-MergeOutcome PacketMerger::MergePosts(bool& opened, bool& corrupt) {
-  auto users = ReadIncoming<UserRecord>(dir_, names::kInUsers);
-  auto headers = ReadIncoming<PostHeader>(dir_, names::kInMsgs);
-  auto lines = ReadIncoming<PostLine>(dir_, names::kInMsgTxt);
-  auto dupes = ReadIncoming<DupeEntry>(dir_, names::kInDupe);
-  if (!users || !headers || !lines || !dupes) return MergeOutcome::kMerged;
+MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
+                                   bool& opened, bool& corrupt) {
+  if (!packet.users || !packet.headers || !packet.lines || !packet.dupes)
+    return MergeOutcome::kMerged;
+  const auto& users = *packet.users;
+  const auto& headers = *packet.headers;
+  const auto& lines = *packet.lines;
+  const auto& dupes = *packet.dupes;
   opened = true;
   // Files of unequal length: the posts that are whole count.
-  corrupt = users->size() != headers->size() || users->size() != dupes->size();
-  std::vector<DupeEntry> local;
-  {
-    store::DenyAllScope denyAll(dir_);
-    local = store::LoadRecords<DupeEntry>(dir_, names::kDupe);
-  }
-  const std::unordered_set<DupeEntry> known(local.begin(), local.end());
-
-  std::size_t posts = std::min({users->size(), headers->size(), dupes->size()});
+  corrupt = users.size() != headers.size() || users.size() != dupes.size();
+  // Posts of this packet do not count as known to each other.
+  std::vector<DupeEntry> merged;
+  MergeOutcome outcome = MergeOutcome::kMerged;
+  std::size_t posts = std::min({users.size(), headers.size(), dupes.size()});
   std::size_t next = 0;  // the first line of the next post
   for (std::size_t k = 0; k < posts; ++k) {
-    const PostHeader& h = (*headers)[k];
+    const PostHeader& h = headers[k];
     std::int64_t count = std::int64_t{h.lastLine} - h.firstLine + 1;
     if (count < 1 || count > static_cast<std::int64_t>(store::kMaxPostLines) ||
-        next + static_cast<std::size_t>(count) > lines->size()) {
+        next + static_cast<std::size_t>(count) > lines.size()) {
       corrupt = true;
       break;
     }
     std::vector<PostLine> postLines(
-        lines->begin() + static_cast<long>(next),
-        lines->begin() + static_cast<long>(next) + count);
+        lines.begin() + static_cast<long>(next),
+        lines.begin() + static_cast<long>(next) + count);
     next += static_cast<std::size_t>(count);
-    if (known.contains((*dupes)[k])) continue;
     for (PostLine& l : postLines) MakeHarmless(l.text);
-    UserRecord author = (*users)[k];
+    UserRecord author = users[k];
     HarmlessUser(author);
-    if (state_.isHub)
-      store::WriteOutgoingCopies(dir_, (*dupes)[k], postLines, h, author);
-    if (MergePost((*dupes)[k], author, h, std::move(postLines)) ==
-        PostResult::kWallFull)
-      return MergeOutcome::kWallFull;
+    std::vector<PostLine> kept(
+        postLines.begin(),
+        postLines.begin() + static_cast<long>(store::LinesWithText(postLines)));
+    if (IsDuplicate(dupes[k], author, h, kept)) continue;
+    if (state.isHub) store::QueuePost(t_, dupes[k], postLines, h, author);
+    PostResult result = MergePost(dupes[k], author, h, std::move(kept));
+    if (result == PostResult::kWallFull) {
+      outcome = MergeOutcome::kWallFull;
+      break;
+    }
+    if (result == PostResult::kStored) {
+      state.postMerged = true;
+      merged.push_back(dupes[k]);
+    }
   }
-  return MergeOutcome::kMerged;
+  known_.insert(merged.begin(), merged.end());
+  return outcome;
 }
 
-MergeOutcome PacketMerger::Run() {
-  state_.postMerged = false;
-  bool signatures = MergeSignatures();
+MergeOutcome WallMerge::Merge(const PacketFiles& packet, MergeState& state) {
+  state.postMerged = false;
+  bool signatures = MergeSignatures(packet, state);
   bool opened = false, corrupt = false;
-  MergeOutcome outcome = MergePosts(opened, corrupt);
-  appender_.reset();
+  MergeOutcome outcome = MergePosts(packet, state, opened, corrupt);
   if ((!opened && !signatures) || corrupt) {
     console_.SetColours(kLightRed, 0);
     console_.ShowLine("WARNING, DATA FILES CORRUPTED!!!");
@@ -272,8 +294,6 @@ MergeOutcome PacketMerger::Run() {
   return outcome;
 }
 
-}  // namespace
-
 void MakeHarmless(std::string& text) {
   for (char& c : text)
     if (IsTerminalControl(static_cast<unsigned char>(c))) c = ' ';
@@ -281,7 +301,17 @@ void MakeHarmless(std::string& text) {
 
 MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state) {
-  return PacketMerger(wall, console, state).Run();
+  PacketFiles files = ReadPacketFiles(wall.dataDir());
+  store::Transaction t(wall.dataDir(), kMergeLock);
+  BeginMerge(t);
+  WallMerge merge(t, wall, console);
+  MergeOutcome outcome = merge.Merge(files, state);
+  merge.Finish();
+  t.Commit();
+  // The packet's signatures are done with, as the rest of Infiles is once
+  // its caller empties it.
+  std::filesystem::remove(wall.dataDir().PathOf(names::kInSig));
+  return outcome;
 }
 
 }  // namespace murivane::mailer

@@ -1,6 +1,6 @@
-// Merging one unpacked packet (the data files in Infiles) into the wall.
+// Merging unpacked packets into the wall.
 //
-// The packet holds another BBS's queued copies: post k is record k of
+// A packet holds another BBS's queued copies: post k is record k of
 // Users.Dat (its author), of Msgs.Dat (its header) and of Dupe.Dat (its
 // fingerprint), and the next lastLine - firstLine + 1 records of
 // MsgTxt.Dat (the lines of the posts follow one another). SIG.DAT holds BBS
@@ -8,27 +8,42 @@
 //
 // Signatures replace local ones of the same address when their name,
 // colours or date differ (never one without an address) and are added when
-// new. A post whose fingerprint is in the local Dupe.Dat is skipped; one
-// whose author is Read Only or Twit here is refused; unknown authors are
-// added as Normal users. Accepted posts keep their date and origin, go
-// through the bad-word filter and get their fingerprint recorded. A hub
-// queues every new post and every new or changed signature in Outfiles.
+// new. A post whose fingerprint is in the local Dupe.Dat is a duplicate
+// when the post on the wall with that fingerprint is the same post (same
+// author's name, origin, date and lines) or when none is left on the wall
+// to compare with: the 32-bit fingerprint lets different posts collide, so
+// a match alone does not drop a post. A post whose author is Read Only or
+// Twit here is refused; unknown authors are added as Normal users.
+// Accepted posts keep their date and origin, go through the bad-word filter
+// and get their fingerprint recorded. A hub queues every new post and every
+// new or changed signature in Outfiles.
 //
 // The packet is untrusted. Text that reaches callers' terminals (post
 // lines, signatures, BBS names) has its terminal control bytes blanked. A
 // post with a line count outside 1..20, or records cut short, ends the
-// merge of the packet there: the rest cannot be lined up. Fingerprints are
-// compared through a hash set, whatever the size of Dupe.Dat. When the wall
+// merge of the packet there: the rest cannot be lined up. When the wall
 // cannot take a post because record numbers would pass 32767, the merge
 // stops and the packet is kept for a later IN (its merged posts are then
-// known by their fingerprints).
+// known as duplicates).
+//
+// Merges run inside a transaction (store/transaction.h) that holds the
+// wall's files for the whole batch of packets it merges, and works on the
+// files as they are when it starts.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "mailer/console.h"
+#include "store/file_names.h"
 #include "store/records.h"
+#include "store/transaction.h"
 #include "store/wall_data.h"
 
 namespace murivane::mailer {
@@ -36,7 +51,6 @@ namespace murivane::mailer {
 struct MergeState {
   bool isHub = false;
   bool postMerged = false;  // this packet gave the wall a post
-  int lastAuthor = 0;       // user number of the last author looked up
 };
 
 enum class MergeOutcome {
@@ -44,6 +58,79 @@ enum class MergeOutcome {
   kWallFull,  // the wall could not take all of it: keep the packet
 };
 
+// The data files of one unpacked packet; a file that is not there is none.
+// Partial records at the end of a file are ignored.
+struct PacketFiles {
+  std::optional<std::vector<store::BbsSignature>> signatures;
+  std::optional<std::vector<store::UserRecord>> users;
+  std::optional<std::vector<store::PostHeader>> headers;
+  std::optional<std::vector<store::PostLine>> lines;
+  std::optional<std::vector<store::DupeEntry>> dupes;
+};
+
+// Reads what unpacking left in Infiles.
+PacketFiles ReadPacketFiles(store::DataDir& dir);
+
+// The locks and the files of a merge transaction.
+inline constexpr store::LockRequest kMergeLock = {
+    .read = store::Bit(store::kSettings),
+    .write = store::Bit(store::kUsers) | store::Bit(store::kPosts) |
+             store::Bit(store::kSignatures) | store::Bit(store::kDupes) |
+             store::Bit(store::kQueue)};
+inline constexpr std::array<std::string_view, 9> kMergeAppends = {
+    store::names::kUsers,    store::names::kMsgTxt,    store::names::kMsgs,
+    store::names::kDupe,     store::names::kOutMsgTxt, store::names::kOutMsgs,
+    store::names::kOutUsers, store::names::kOutDupe,   store::names::kOutSig};
+inline constexpr std::array<std::string_view, 1> kMergeRewrites = {
+    store::names::kSig};
+
+// Starts `t` (taken with kMergeLock) with the files above.
+void BeginMerge(store::Transaction& t);
+
+// Merges packets into the wall within `t`. The lists of `wall` are read
+// from the files as they are when it starts; its bad words filter.
+class WallMerge {
+ public:
+  WallMerge(store::Transaction& t, store::WallData& wall, Console& console);
+
+  MergeOutcome Merge(const PacketFiles& packet, MergeState& state);
+  // Writes Sig.Dat anew when a packet changed it; call before Commit.
+  void Finish();
+
+ private:
+  enum class PostResult { kStored, kRefused, kWallFull };
+  bool MergeSignatures(const PacketFiles& packet, const MergeState& state);
+  // `opened`: the four post files were there; `corrupt`: their records
+  // did not line up.
+  MergeOutcome MergePosts(const PacketFiles& packet, MergeState& state,
+                          bool& opened, bool& corrupt);
+  PostResult MergePost(store::DupeEntry fingerprint,
+                       const store::UserRecord& author,
+                       const store::PostHeader& header,
+                       std::vector<store::PostLine> lines);
+  // The author's user number, added when unknown; 0 when the user list is
+  // full.
+  int FindOrAddAuthor(const store::UserRecord& author);
+  bool IsDuplicate(store::DupeEntry fingerprint,
+                   const store::UserRecord& author,
+                   const store::PostHeader& header,
+                   std::span<const store::PostLine> lines);
+  void IndexWall();
+  void AddToIndex(int postNumber, std::span<const store::PostLine> lines);
+
+  store::Transaction& t_;
+  store::WallData& wall_;
+  store::DataDir& dir_;
+  Console& console_;
+  std::unordered_set<store::DupeEntry> known_;
+  bool signaturesChanged_ = false;
+  // The fingerprints of the posts on the wall as they are stored now, made
+  // when first needed.
+  bool indexed_ = false;
+  std::unordered_map<store::DupeEntry, std::vector<int>> index_;
+};
+
+// One packet from Infiles as a transaction of its own.
 MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state);
 

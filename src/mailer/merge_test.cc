@@ -19,6 +19,7 @@ struct IncomingPost {
   std::vector<PostLine> lines;
   DupeEntry fingerprint;
   std::optional<int> count = {};  // a header line count that lies
+  store::NetAddress origin = {2, 250, 10};
 };
 
 class MergeTest : public MailerFixture {
@@ -42,7 +43,7 @@ class MergeTest : public MailerFixture {
       PostHeader h;
       h.author = 1;
       h.date = {2026, 12, 1};
-      h.origin = {2, 250, 10};
+      h.origin = p.origin;
       h.firstLine = static_cast<std::int16_t>(lines.size() + 1);
       lines.insert(lines.end(), p.lines.begin(), p.lines.end());
       h.lastLine =
@@ -188,6 +189,41 @@ TEST_F(MergeTest, EmptyPostsAndAFullWall) {
   EXPECT_EQ(ReadRecords<PostLine>(wall / "MsgTxt.Dat").size(), 32767u);
   EXPECT_EQ(ReadRecords<DupeEntry>(wall / "Dupe.Dat"),
             std::vector<DupeEntry>{3});
+}
+
+// The 32-bit fingerprint lets different posts collide: a match drops a post
+// only when the post on the wall is the same one (or when none is left to
+// compare with: RecordsCutShortAndManyPostsAndALargeDupeFile).
+TEST_F(MergeTest, AFingerprintMatchDropsOnlyTheSamePost) {
+  const UserRecord anna = Author("Anna");
+  auto fingerprint = [&](const std::string& text, store::NetAddress origin) {
+    PostHeader h;
+    h.date = {2026, 12, 1};
+    h.origin = origin;
+    return store::PostFingerprint(Text({text}), anna, h);
+  };
+  const store::NetAddress at200{21, 1, 200}, at202{21, 1, 202};
+  // The same caller, the same day: the text and origin differences cancel,
+  // and so do two characters swapped two places apart.
+  const DupeEntry x = fingerprint("X-door1", at200);
+  ASSERT_EQ(fingerprint("Z-door1", at202), x);
+  const DupeEntry abc = fingerprint("abc-door", at200);
+  ASSERT_EQ(fingerprint("cba-door", at200), abc);
+
+  PutPosts({{anna, Text({"X-door1"}), x, {}, at200},
+            {anna, Text({"abc-door"}), abc, {}, at200}});
+  Merge();
+  PutPosts({{anna, Text({"Z-door1"}), x, {}, at202},
+            {anna, Text({"cba-door"}), abc, {}, at200},
+            {anna, Text({"X-door1"}), x, {}, at200}});  // this one came back
+  Merge();
+  std::vector<std::string> texts;
+  std::vector<PostLine> lines = ReadRecords<PostLine>(wall / "MsgTxt.Dat");
+  for (const PostHeader& h : Posts())
+    texts.push_back(lines.at(static_cast<std::size_t>(h.firstLine - 1)).text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"X-door1", "abc-door", "Z-door1",
+                                             "cba-door"}));
+  EXPECT_EQ(Posts()[2].origin, at202);
 }
 
 TEST_F(MergeTest, MissingFilesWarnWhenNothingIsUsable) {

@@ -5,6 +5,7 @@
 #include "mailer/outbound.h"
 #include "mailer/text_file.h"
 #include "store/shared_file.h"
+#include "store/wall_lock.h"
 
 namespace murivane::mailer {
 namespace {
@@ -21,6 +22,34 @@ void ShowUsage(Console& console) {
   console.ShowLine("");
 }
 
+// One IN or OUT at a time: they share Infiles, the queue and TEMP.ZIP. A
+// run started while another holds the lock (a mailer event overlapping a
+// cron job) waits for it, up to kRunWaitTenths.
+class RunLock {
+ public:
+  RunLock(store::DataDir& dir, Console& console)
+      : file_(store::OpenLockFile(dir)) {
+    for (int waited = 0;; waited += kRetryTenths) {
+      if (file_.TryLockRange(store::kRunLockByte, 1, true) == base::kIoOk)
+        return;
+      if (waited == 0)
+        console.ShowLine("Another murlink run is in progress; waiting.");
+      if (waited >= kRunWaitTenths) {
+        ShowErrorLine(console,
+                      "  ERROR:  Another murlink run kept the door directory "
+                      "busy; nothing was done.");
+        throw base::ProgramExit(
+            kExitBusy, "another murlink run is busy in " + dir.dir().string());
+      }
+      console.PauseTenths(kRetryTenths);
+    }
+  }
+
+ private:
+  static constexpr int kRetryTenths = 5;
+  base::File file_;
+};
+
 }  // namespace
 
 int RunMurlink(std::span<const std::string> words, Console& console,
@@ -35,6 +64,7 @@ int RunMurlink(std::span<const std::string> words, Console& console,
     return kExitUsage;
   }
   store::DataDir dir(homeDir, console.clock());
+  RunLock runLock(dir, console);
   for (const std::string& word : words) {
     std::string command = UpperCase(word);
     if (command == "IN") RunInbound(config, console, dir);

@@ -6,7 +6,8 @@
 // then sends); other words are ignored. Before the words are looked at the
 // configuration is read (the set-up dialogue runs when IBBS.CFG is
 // missing) and the heading is shown. Without any word the usage block is
-// shown and the exit code is 1; otherwise it is 0.
+// shown and the exit code is 1; otherwise it is 0. IN and OUT run under the
+// run lock: a second murlink waits for the first.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,10 @@
 namespace murivane::mailer {
 
 inline constexpr int kExitUsage = 1;
+// The run lock or a data file stayed busy.
+inline constexpr int kExitBusy = 5;
+// How long a run waits for another one: ten minutes.
+inline constexpr int kRunWaitTenths = 6000;
 
 // Runs the handler in the door directory `homeDir`; returns the exit code.
 // Ends by throwing base::ProgramExit or base::RunTimeError on failures.

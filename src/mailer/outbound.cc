@@ -14,6 +14,7 @@
 #include "mailer/packet_name.h"
 #include "mailer/work_files.h"
 #include "store/file_names.h"
+#include "store/transaction.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;
@@ -77,6 +78,15 @@ void PacketSender::Send(const Destination& dest) {
   std::error_code ec;
   fs::copy_file(outfiles_ / kArchiveName, packet,
                 fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    // A packet cut short by a full disk must not be sent; the archive stays
+    // for the next OUT.
+    ::unlink(packet.c_str());
+    ShowErrorLine(console_, "  ERROR:  " + packet +
+                                " cannot be written: " + ec.message());
+    throw base::RunTimeError(base::IoResultFromErrno(ec.value()),
+                             "cannot write " + packet);
+  }
   if (!fs::exists(packet, ec)) {
     console_.ShowLine(packet + " doesn't exist!");
     return;
@@ -120,40 +130,64 @@ bool PacketSender::Announce(const Destination& dest, const FidoAddress& to,
 
 }  // namespace
 
+// The queue and the archive made of it change in one transaction: after a
+// crash either the queue is still there, or the archive is, complete.
 bool PackOutfiles(const HandlerConfig& config, Console& console,
                   store::DataDir& dir, std::string_view archiveName) {
   fs::path outfiles = WorkDirectory(config.homeDir, store::names::kOutfiles);
-  // An archive left by an interrupted run must not be sent for this one.
-  ::unlink((outfiles / archiveName).c_str());
-  store::DenyAllScope denyAll(dir);
-  std::vector<store::SharedFile> held;
+  const std::string folder = outfiles.filename().string() + "/";
+  store::Transaction t(dir, {.write = store::Bit(store::kQueue)});
   std::vector<PackEntry> entries;
   for (const std::string& name :
        ListDataFiles(outfiles, config.packetExtension)) {
-    store::OpenResult file = dir.OpenShared(
-        outfiles.filename().string() + "/" + name, 1, store::OpenKind::kOpen);
+    store::OpenResult file =
+        dir.OpenShared(folder + name, 1, store::OpenKind::kOpen);
     if (file.result != base::kIoOk) continue;  // gone meanwhile
     struct stat st {};
     ::fstat(file.file.file().fd(), &st);
     entries.push_back({name, file.file.ReadAllBytes(), st.st_mtime});
-    held.push_back(std::move(file.file));
   }
-  if (int r = WriteZip(outfiles / archiveName, entries); r != 0) {
+  if (entries.empty()) return false;
+  const std::string archive = folder + std::string(archiveName);
+  t.Begin({}, {archive});
+  if (int r = WriteZip(t.RewriteAt(archive), entries); r != 0) {
     ShowErrorLine(console, "  ERROR:  Errorcode:= " + std::to_string(r));
-    console.PauseTenths(kErrorPauseTenths);
-    return false;
+    throw base::RunTimeError(
+        base::IoResultFromErrno(r),
+        "cannot write " + (outfiles / archiveName).string());
   }
-  // Removed while still held, so nothing is added to them unseen.
-  for (const store::SharedFile& file : held)
-    if (::unlink(file.path().c_str()) != 0)
-      store::IoFailure(base::IoResultFromErrno(errno), file.path());
+  for (const PackEntry& e : entries) t.EraseAtCommit(folder + e.name);
+  t.Commit();
   return true;
 }
+
+namespace {
+
+// Sends the archive to every destination, then erases it. An archive that
+// is still there was packed by a run that did not get it all out.
+void SendArchive(const HandlerConfig& config, Console& console,
+                 const fs::path& outfiles,
+                 const std::vector<std::string>& route) {
+  PacketSender sender(config, console, outfiles);
+  for (const std::string& line : route)
+    if (std::optional<Destination> dest = ParseRouteLine(line))
+      sender.Send(*dest);
+  fs::path archive = outfiles / kArchiveName;
+  if (::unlink(archive.c_str()) != 0 && errno != ENOENT)
+    store::IoFailure(base::IoResultFromErrno(errno), archive);
+}
+
+}  // namespace
 
 void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir) {
   fs::path outfiles = WorkDirectory(config.homeDir, store::names::kOutfiles);
-  if (ListDataFiles(outfiles, config.packetExtension).empty()) {
+  // A packing killed half-way is finished or undone first.
+  { store::WallLock recover(dir, {.write = store::Bit(store::kQueue)}); }
+  std::error_code ec;
+  const bool packed = fs::exists(outfiles / kArchiveName, ec);
+  const bool queued = !ListDataFiles(outfiles, config.packetExtension).empty();
+  if (!packed && !queued) {
     console.ShowLine("No Outbound Mail Found.");
     return;
   }
@@ -164,14 +198,9 @@ void ProcessOutbound(const HandlerConfig& config, Console& console,
     return;
   }
   console.ClearScreen();
-  PackOutfiles(config, console, dir, kArchiveName);
-  PacketSender sender(config, console, outfiles);
-  for (const std::string& line : *route)
-    if (std::optional<Destination> dest = ParseRouteLine(line))
-      sender.Send(*dest);
-  fs::path archive = outfiles / kArchiveName;
-  if (::unlink(archive.c_str()) != 0 && errno != ENOENT)
-    store::IoFailure(base::IoResultFromErrno(errno), archive);
+  if (packed) SendArchive(config, console, outfiles, *route);
+  if (queued && PackOutfiles(config, console, dir, kArchiveName))
+    SendArchive(config, console, outfiles, *route);
 }
 
 }  // namespace murivane::mailer

@@ -5,10 +5,13 @@
 // BINKD kind as a line in the destination's flow file in the BinkleyStyle
 // outbound.
 //
-// The queued files are held (deny-all) from reading until they are
-// removed, so that a post the door queues meanwhile waits and lands in the
-// next packet instead of being removed unsent. They are removed only when
-// the archive was made.
+// The queue is held from reading until it is removed, so that a post the
+// door queues meanwhile waits and lands in the next packet instead of being
+// removed unsent. Packing is one transaction: the queue goes when TEMP.ZIP
+// is complete, and TEMP.ZIP goes when it was copied to every destination.
+// A TEMP.ZIP found at the start was packed by a run that did not finish
+// sending it, and is sent first; a destination that had it already gets it
+// again and takes its posts as duplicates.
 #pragma once
 
 #include "mailer/console.h"
@@ -22,7 +25,8 @@ void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir);
 
 // Packs the data files of Outfiles into Outfiles/`archiveName` and removes
-// them. On failure shows the error line and keeps them; returns success.
+// them; false when there were none. An archive that cannot be written is a
+// run-time error, and the queue stays.
 bool PackOutfiles(const HandlerConfig& config, Console& console,
                   store::DataDir& dir, std::string_view archiveName);
 

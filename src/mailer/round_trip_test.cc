@@ -7,7 +7,6 @@
 #include "mailer/mailer_fixture.h"
 #include "mailer/netmail.h"
 #include "mailer/outbound.h"
-#include "store/user_append.h"
 
 namespace murivane::mailer {
 namespace {

@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
   bool colour = code == 0 && ::isatty(STDOUT_FILENO);
   std::printf("%s%s%s\n", colour ? "\x1B[1;36m" : "", console.c_str(),
               colour ? "\x1B[0m" : "");
+  // A failure reaches the log of the event or cron job that ran it.
+  if (code != 0) std::fprintf(stderr, "murivscr: %s\n", console.c_str());
   return code;
 }

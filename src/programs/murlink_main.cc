@@ -1,6 +1,7 @@
 // murlink: the InterBBS mail handler.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -20,8 +21,13 @@ int main(int argc, char** argv) {
   try {
     return mailer::RunMurlink(words, console, std::filesystem::current_path());
   } catch (const base::ProgramExit& exit) {
+    // The log of a mailer event or of cron is standard error.
+    if (!exit.detail().empty())
+      std::fprintf(stderr, "murlink: %s\n", exit.detail().c_str());
     return exit.code();
   } catch (const base::RunTimeError& error) {
+    std::fprintf(stderr, "murlink: error %d: %s\n", error.number(),
+                 error.what());
     return mailer::ShowRunTimeError(console, error);
   }
 }

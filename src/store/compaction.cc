@@ -1,6 +1,7 @@
-// Compaction: the files are rewritten from the lists after deletions.
-// MsgTxt.Dat keeps only the lines of the remaining posts, in post order and
-// without gaps, and the posts' line numbers follow.
+// Compaction: MsgTxt.Dat keeps only the lines of the posts on the wall, in
+// post order and without gaps, and the posts' line numbers follow. It works
+// on the files as they are when it has taken its locks, and the new files
+// replace the old ones together (store/transaction.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "store/file_names.h"
+#include "store/transaction.h"
 #include "store/wall_data.h"
 
 namespace murivane::store {
@@ -16,8 +18,8 @@ namespace {
 constexpr std::int64_t kMaxLineNumber =
     std::numeric_limits<std::int16_t>::max();
 
-// Copies `count` records from `from` (at record `first`, from 0) to the end
-// of `to` without holding more than a buffer of them in memory.
+// Copies `count` records from `from` (at record `first`, from 0) to `to` at
+// record `toIndex` without holding more than a buffer of them in memory.
 void CopyRecords(SharedFile& from, std::uint64_t first, std::uint64_t count,
                  SharedFile& to, std::uint64_t toIndex) {
   loff_t in = static_cast<loff_t>(first * kPostLineSize);
@@ -32,6 +34,7 @@ void CopyRecords(SharedFile& from, std::uint64_t first, std::uint64_t count,
     }
     if (n == 0) IoFailure(base::kIoDiskRead, from.path());
     if (errno == EINTR) continue;
+    if (errno == ENOSPC) IoFailure(base::kIoDiskWrite, to.path());
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
         errno != EOPNOTSUPP)
       IoFailure(base::IoResultFromErrno(errno), to.path());
@@ -94,18 +97,26 @@ bool WallData::CopyPostLines(SharedFile& from, SharedFile& to) {
   return dropped;
 }
 
-void WallData::CompactPosts() {
-  dir_.ReplaceFile(names::kUsers, users);
+// A missing MsgTxt.Dat leaves the line and header files as they are.
+void WallData::CompactInto(Transaction& t) {
   OpenResult text =
       dir_.OpenShared(names::kMsgTxt, kPostLineSize, OpenKind::kOpen);
-  if (text.result != base::kIoOk) return;
-  SharedFile temp = dir_.CreateTemp(kPostLineSize);
-  bool dropped = CopyPostLines(text.file, temp);
-  dir_.CommitTemp(temp, names::kMsgTxt, &text.file);
-  text.file.Close();
-  dir_.ReplaceFile(names::kMsgs, posts);
-  // Dropping a damaged post moved the users' lastRead marks.
-  if (dropped) dir_.ReplaceFile(names::kUsers, users);
+  if (text.result == base::kIoOk) {
+    CopyPostLines(text.file, t.Rewrite(names::kMsgTxt, kPostLineSize));
+    WriteRecords(t.Rewrite(names::kMsgs, kPostHeaderSize), posts);
+  }
+  WriteRecords(t.Rewrite(names::kUsers, kUserRecordSize), users);
+}
+
+void WallData::CompactPosts() {
+  Transaction t(dir_, {.read = Bit(kSettings) | Bit(kSignatures),
+                       .write = Bit(kUsers) | Bit(kPosts)});
+  RefreshLocked(t.lock());
+  t.Begin({}, {names::kUsers, names::kMsgTxt, names::kMsgs});
+  CompactInto(t);
+  t.Commit();
+  RememberCaller();
+  RememberCounters(t.lock());
 }
 
 }  // namespace murivane::store

@@ -7,10 +7,7 @@ class CompactionTest : public WallFixture {
  protected:
   WallData wall{dir};
 
-  void Load() {
-    wall.users = LoadRecords<UserRecord>(dir, names::kUsers);
-    wall.posts = LoadRecords<PostHeader>(dir, names::kMsgs);
-  }
+  void Load() { wall.Refresh(); }
   std::vector<std::pair<int, int>> Ranges() {
     std::vector<std::pair<int, int>> out;
     for (const PostHeader& h : Read<PostHeader>(names::kMsgs))

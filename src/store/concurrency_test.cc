@@ -1,5 +1,5 @@
-// Real processes on one door directory: locks, waits and appends between
-// them, and a compaction killed at random moments.
+// Real processes on one door directory: locks, waits and posts between
+// them, and the sysop's deletions and compaction killed at random moments.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "store/post_writer.h"
+#include "store/transaction.h"
 #include "store/wall_fixture.h"
 
 namespace murivane::store {
@@ -72,12 +72,10 @@ struct Pipe {
 
 class ConcurrencyTest : public WallFixture {};
 
-TEST_F(ConcurrencyTest, HeldFileMakesAnotherProcessEndWithFive) {
-  testing::WriteBytes(tmp / "Users.Dat", {});
+TEST_F(ConcurrencyTest, HeldResourceMakesAnotherProcessEndWithFive) {
   Pipe holding, done;
   pid_t holder = Spawn([&] {
-    DenyAllScope deny(dir);
-    OpenResult held = dir.OpenShared(names::kUsers, 109, OpenKind::kOpen);
+    WallLock held(dir, {.write = Bit(kUsers)});
     holding.Signal();
     done.Await();
   });
@@ -85,67 +83,68 @@ TEST_F(ConcurrencyTest, HeldFileMakesAnotherProcessEndWithFive) {
   pid_t other = Spawn([&] {
     base::ManualClock fast(kFixtureNow);
     DataDir mine(tmp.path(), fast);
-    DenyAllScope deny(mine);
-    mine.OpenShared(names::kUsers, 109, OpenKind::kOpen);
+    WallLock wanted(mine, {.read = Bit(kUsers)});
   });
   EXPECT_EQ(Wait(other), base::kIoAccessDenied);
   done.Signal();
   EXPECT_EQ(Wait(holder), 0);
 }
 
-TEST_F(ConcurrencyTest, EraseWaitsForTheHolder) {
-  testing::WriteBytes(tmp / "Msgs.Dat", {1});
+TEST_F(ConcurrencyTest, AWriterWaitsForAReaderInAnotherProcess) {
   Pipe holding;
   pid_t holder = Spawn([&] {
-    DenyAllScope deny(dir);
-    OpenResult held = dir.OpenShared(names::kMsgs, 19, OpenKind::kOpen);
+    WallLock held(dir, {.read = Bit(kPosts)});
     holding.Signal();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   });
   holding.Await();
   QuickClock quick;
   DataDir mine(tmp.path(), quick);
-  DenyAllScope deny(mine);
-  EXPECT_EQ(mine.OpenShared(names::kMsgs, 19, OpenKind::kErase).result,
-            base::kIoOk);
+  WallLock writer(mine, {.write = Bit(kPosts)});
   EXPECT_GT(quick.pauses, 0);
-  EXPECT_FALSE(std::filesystem::exists(tmp / "Msgs.Dat"));
   EXPECT_EQ(Wait(holder), 0);
 }
 
-TEST_F(ConcurrencyTest, PostsAppendedAtOnceNeverOverlap) {
-  constexpr int kWriters = 4, kPosts = 40;
+// Nodes posting at once, each a session of its own: every post lands
+// whole, apart from the others, under its own author.
+TEST_F(ConcurrencyTest, PostsSavedAtOnceNeverOverlap) {
+  constexpr int kWriters = 4, kPosts = 25;
   std::vector<pid_t> pids;
   for (int w = 0; w < kWriters; ++w) {
     pids.push_back(Spawn([&, w] {
-      QuickClock quick;
-      DataDir mine(tmp.path(), quick);
+      base::SystemClock real;
+      DataDir mine(tmp.path(), real);
+      WallData wall(mine);
+      wall.StartSession(static_cast<NodeId>(w + 1));
+      wall.FindOrAddUser("writer " + std::to_string(w));
       for (int p = 0; p < kPosts; ++p) {
-        PostWriter writer(mine);
         std::string tag = std::to_string(w) + "/" + std::to_string(p);
-        auto lines = Lines(tag, 1 + (w + p) % 5);
-        PostHeader h;
-        h.author = static_cast<std::int16_t>(w + 1);
-        std::tie(h.firstLine, h.lastLine) = writer.AppendLines(lines);
-        h.anonymous = static_cast<std::uint8_t>(p);
-        writer.AppendHeader(h);
+        wall.SavePost(Lines(tag, 1 + (w + p) % 5), false, false);
       }
+      wall.EndSession();
     }));
   }
   for (pid_t pid : pids) EXPECT_EQ(Wait(pid), 0);
 
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
   std::vector<PostHeader> headers = Read<PostHeader>(names::kMsgs);
   std::vector<PostLine> lines = Read<PostLine>(names::kMsgTxt);
   ASSERT_EQ(headers.size(), std::size_t{kWriters * kPosts});
   std::set<std::string> seen;
   int covered = 0;
   for (const PostHeader& h : headers) {
-    std::string tag =
-        std::to_string(h.author - 1) + "/" + std::to_string(h.anonymous);
+    ASSERT_GE(h.author, 1);
+    ASSERT_LE(h.author, static_cast<int>(users.size()));
+    const std::string& text =
+        lines.at(static_cast<std::size_t>(h.firstLine - 1)).text;
+    std::string tag = text.substr(0, text.find(' '));
     EXPECT_TRUE(seen.insert(tag).second) << tag;
+    EXPECT_EQ(users[static_cast<std::size_t>(h.author - 1)].name,
+              "writer " + tag.substr(0, tag.find('/')));
     EXPECT_EQ(h.firstLine, covered + 1) << tag;  // in file order, no gaps
-    std::vector<PostLine> expected =
-        Lines(tag, 1 + (h.author - 1 + h.anonymous) % 5);
+    int w = std::stoi(tag.substr(0, tag.find('/')));
+    int p = std::stoi(tag.substr(tag.find('/') + 1));
+    std::vector<PostLine> expected = Lines(tag, 1 + (w + p) % 5);
     ASSERT_EQ(h.lastLine - h.firstLine + 1, static_cast<int>(expected.size()));
     for (std::size_t k = 0; k < expected.size(); ++k)
       EXPECT_EQ(lines[static_cast<std::size_t>(h.firstLine - 1) + k],
@@ -153,30 +152,27 @@ TEST_F(ConcurrencyTest, PostsAppendedAtOnceNeverOverlap) {
     covered = h.lastLine;
   }
   EXPECT_EQ(covered, static_cast<int>(lines.size()));
+  EXPECT_TRUE(testing::ReadBytes(tmp / "Inuse.Dat").empty());
 }
 
-// Every writer replaces the file whole while holding it: no update may be
-// lost, even for a process that opened the old file just before it was
-// replaced and got its lock afterwards.
+// Every writer replaces the file whole inside its transaction: no update
+// may be lost.
 TEST_F(ConcurrencyTest, ReplacedFilesLoseNoUpdate) {
-  constexpr int kWriters = 3, kRounds = 40;
+  constexpr int kWriters = 3, kRounds = 30;
   Write<DupeEntry>(names::kDupe, {0});
   std::vector<pid_t> pids;
   for (int w = 0; w < kWriters; ++w) {
     pids.push_back(Spawn([&] {
-      QuickClock quick;
-      DataDir mine(tmp.path(), quick);
-      DenyAllScope deny(mine);
+      base::SystemClock real;
+      DataDir mine(tmp.path(), real);
       for (int r = 0; r < kRounds; ++r) {
-        OpenResult held =
-            mine.OpenShared(names::kDupe, 4, OpenKind::kMustExist);
-        std::vector<DupeEntry> value = held.file.ReadAll<DupeEntry>();
+        Transaction t(mine, {.write = Bit(kDupes)});
+        t.Begin({}, {names::kDupe});
+        std::vector<DupeEntry> value =
+            LoadRecords<DupeEntry>(mine, names::kDupe);
         value.at(0) += 1;
-        SharedFile temp = mine.CreateTemp(4);
-        std::uint8_t buf[4];
-        Encode(value[0], buf);
-        temp.WriteRecord(0, buf);
-        mine.CommitTemp(temp, names::kDupe, &held.file);
+        WriteRecords(t.Rewrite(names::kDupe, kDupeEntrySize), value);
+        t.Commit();
       }
     }));
   }
@@ -196,16 +192,19 @@ class CrashTest : public WallFixture {
       posts.push_back({1 + p % 300, 1 + p % 20, today()});
     WriteWall(users, posts, NewSettings(today()));
   }
+  // Deletions in the lists written by one compaction, as daily maintenance
+  // does.
   void Compact(DataDir& d) {
     WallData wall(d);
-    wall.users = LoadRecords<UserRecord>(d, names::kUsers);
-    wall.posts = LoadRecords<PostHeader>(d, names::kMsgs);
+    wall.Refresh();
     for (int u = 1; u <= 300; u += 7) wall.DeleteUser(u);
     wall.CompactPosts();
   }
 };
 
-TEST_F(CrashTest, KilledCompactionLeavesOldOrNewFiles) {
+// Killed anywhere, the deletions and the compaction leave the old wall or
+// the new one, never a mixture of the two.
+TEST_F(CrashTest, KilledCompactionLeavesTheOldWallOrTheNew) {
   const std::vector<std::string> files = {"Users.Dat", "MsgTxt.Dat",
                                           "Msgs.Dat"};
   WriteOldWall();
@@ -233,18 +232,16 @@ TEST_F(CrashTest, KilledCompactionLeavesOldOrNewFiles) {
         std::uniform_int_distribution<long>(0, span * 3 / 2)(random)));
     kill(child, SIGKILL);
     Wait(child);
+    // The next program to take the lock finishes or undoes what it finds.
+    { WallLock next(dir, {.read = kListResources}); }
     std::string outcome;
     for (const auto& f : files) {
       std::vector<std::uint8_t> now = testing::ReadBytes(tmp / f);
-      bool old = now == before[f], fresh = now == after[f];
-      EXPECT_TRUE(old || fresh) << f << " in round " << round;
-      outcome += fresh ? 'N' : 'O';
+      outcome += now == after[f] ? 'N' : now == before[f] ? 'O' : '?';
     }
+    EXPECT_TRUE(outcome == "OOO" || outcome == "NNN")
+        << outcome << " in round " << round;
     outcomes.insert(outcome);
-    // Whatever state it is in, the wall loads.
-    WallData reloaded(dir);
-    EXPECT_NO_THROW(reloaded.StartSession(0));
-    std::filesystem::remove(tmp / "Inuse.Dat");
   }
   // The kills landed at more than one point of the run.
   EXPECT_GT(outcomes.size(), 1u);

@@ -17,6 +17,9 @@ inline constexpr std::string_view kInuse = "Inuse.Dat";
 inline constexpr std::string_view kMaint = "Maint.Dat";
 inline constexpr std::string_view kTemp = "Temp.Dat";
 inline constexpr std::string_view kBadWord = "BadWord.TXT";
+// The locks and the journal of changes in progress (store/wall_lock.h,
+// store/journal.h).
+inline constexpr std::string_view kWallLock = "Wall.Lck";
 
 inline constexpr std::string_view kOutfiles = "Outfiles";
 inline constexpr std::string_view kInfiles = "Infiles";

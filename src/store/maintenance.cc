@@ -1,10 +1,13 @@
 // Daily maintenance: once a day, on a node that is alone, old posts,
 // inactive users and surplus posts are removed, Dupe.Dat is trimmed to its
 // newest entries, and this BBS's signature is queued again every ten days.
-#include <unistd.h>
-
+// All of it is one transaction on the files as they are, recorded with the
+// new maintenance date: a run that is killed leaves the old wall and runs
+// again at the next start.
 #include "store/file_names.h"
 #include "store/own_signature.h"
+#include "store/presence.h"
+#include "store/transaction.h"
 #include "store/wall_data.h"
 
 namespace murivane::store {
@@ -12,6 +15,9 @@ namespace {
 
 constexpr std::size_t kDupesKept = 1001;
 constexpr std::int32_t kSignatureResendDays = 10;
+
+constexpr unsigned kMaintained = Bit(kMaintenance) | kListResources |
+                                 Bit(kDupes) | Bit(kQueue) | Bit(kInuse);
 
 }  // namespace
 
@@ -50,37 +56,14 @@ void WallData::PurgeUsers(bool& changed) {
   }
 }
 
-void WallData::ResendSignature() {
-  BbsSignature& own = settings.ownSignature;
-  if (settings.echoOn != 1 || DayNumber(settings.maintDate) <
-                                  DayNumber(own.date) + kSignatureResendDays)
-    return;
-  own.date = settings.maintDate;
-  QueueOwnSignature(dir_, own);
-}
-
-// Keeps the newest entries; the new file replaces the old one in one step
-// while the old one is held.
-void WallData::TrimDupes(SharedFile& dupe) {
-  std::vector<DupeEntry> entries = dupe.ReadAll<DupeEntry>();
-  if (entries.size() <= kDupesKept - 1) return;
-  std::vector<DupeEntry> kept(entries.end() - kDupesKept, entries.end());
-  SharedFile temp = dir_.CreateTemp(kDupeEntrySize);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    std::uint8_t buf[kDupeEntrySize];
-    Encode(kept[i], buf);
-    temp.WriteRecord(i, buf);
-  }
-  dir_.CommitTemp(temp, names::kDupe, &dupe);
-}
-
 void WallData::DailyMaintenance() {
-  {
-    OpenResult inuse = dir_.OpenShared(names::kInuse, 1, OpenKind::kMustExist);
-    if (inuse.file.RecordCount() > 1) return;  // another node is running
-  }
-  OpenResult maint = dir_.OpenShared(names::kMaint, 1, OpenKind::kCreate);
+  Transaction t(dir_, {.write = kMaintained});
+  if (!AloneInInuse(t.lock(), nodeId_)) return;  // another node is running
+  RefreshLocked(t.lock());
+  if (!MaintenanceDue()) return;  // done meanwhile by another node
   if (notice_ != nullptr) notice_->ShowMaintenanceNotice();
+  t.Begin({names::kOutSig}, {names::kUsers, names::kMsgTxt, names::kMsgs,
+                             names::kDupe, names::kSysInfo});
   settings.maintDate = today();
 
   bool changed = false;
@@ -90,17 +73,27 @@ void WallData::DailyMaintenance() {
     DeletePost(1);
     changed = true;
   }
-  if (changed) CompactPosts();
+  if (changed) CompactInto(t);
 
-  // Removed while still held, so no starting node mistakes it for a
-  // leftover of a crash.
-  ::unlink(maint.file.path().c_str());
-  maint.file.Close();
+  BbsSignature& own = settings.ownSignature;
+  if (settings.echoOn == 1 && DayNumber(settings.maintDate) >=
+                                  DayNumber(own.date) + kSignatureResendDays) {
+    own.date = settings.maintDate;
+    t.Append(names::kOutSig, kBbsSignatureSize).AppendRecord(own);
+  }
 
-  OpenResult dupe =
-      dir_.OpenShared(names::kDupe, kDupeEntrySize, OpenKind::kOpen);
-  ResendSignature();
-  if (dupe.result == base::kIoOk) TrimDupes(dupe.file);
+  std::vector<DupeEntry> dupes = LoadRecords<DupeEntry>(dir_, names::kDupe);
+  if (dupes.size() > kDupesKept - 1)
+    WriteRecords(t.Rewrite(names::kDupe, kDupeEntrySize),
+                 std::vector<DupeEntry>(dupes.end() - kDupesKept, dupes.end()));
+
+  WriteRecords(t.Rewrite(names::kSysInfo, kSystemSettingsSize),
+               std::vector<SystemSettings>{settings});
+  t.Commit();
+  settingsBase_ = settings;
+  settingsInFile_ = true;
+  RememberCaller();
+  RememberCounters(t.lock());
 }
 
 }  // namespace murivane::store

@@ -1,3 +1,4 @@
+#include "store/presence.h"
 #include "store/wall_fixture.h"
 
 namespace murivane::store {
@@ -129,6 +130,7 @@ TEST_F(MaintenanceTest, NodeThatIsNotAloneSkipsIt) {
   WriteWall({User("A", now), User("Gone", DaysBefore(now, 90))}, {{2, 1, now}},
             s);
   testing::WriteBytes(tmp / "Inuse.Dat", {2});
+  Presence node2(dir, NodeId{2});  // a live process
   Start();
   EXPECT_EQ(notice.shown, 0);
   EXPECT_EQ(wall.settings.maintDate, s.maintDate);  // tried again next start

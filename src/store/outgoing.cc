@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "store/file_names.h"
-#include "store/post_writer.h"
+#include "store/post_append.h"
+#include "store/transaction.h"
 
 namespace murivane::store {
 namespace {
@@ -59,38 +59,29 @@ std::size_t LinesWithText(std::span<const PostLine> lines) {
   return count;
 }
 
-void RecordFingerprint(DataDir& dir, DupeEntry fingerprint) {
-  dir.OpenShared(names::kDupe, kDupeEntrySize, OpenKind::kOpenOrCreate)
-      .file.AppendRecord(fingerprint);
-}
-
 // The search for the last line with text starts from the lines given rather
 // than from the author's lines per level: a post passed on by a hub keeps
 // all its lines, whatever level its author has here.
+bool QueuePost(Transaction& t, DupeEntry fingerprint,
+               std::span<const PostLine> lines, PostHeader header,
+               const UserRecord& author) {
+  std::size_t count = LinesWithText(lines);
+  if (count == 0) return false;
+  std::tie(header.firstLine, header.lastLine) = AppendPostLines(
+      t.Append(names::kOutMsgTxt, kPostLineSize), lines.first(count));
+  t.Append(names::kOutMsgs, kPostHeaderSize).AppendRecord(header);
+  t.Append(names::kOutUsers, kUserRecordSize).AppendRecord(author);
+  t.Append(names::kOutDupe, kDupeEntrySize).AppendRecord(fingerprint);
+  return true;
+}
+
 bool WriteOutgoingCopies(DataDir& dir, DupeEntry fingerprint,
                          std::span<const PostLine> lines, PostHeader header,
                          const UserRecord& author) {
-  std::size_t count = LinesWithText(lines);
-  if (count == 0) return false;
-  DenyAllScope denyAll(dir);
-  SharedFile text =
-      dir.OpenShared(names::kOutMsgTxt, kPostLineSize, OpenKind::kOpenOrCreate)
-          .file;
-  SharedFile headers =
-      dir.OpenShared(names::kOutMsgs, kPostHeaderSize, OpenKind::kOpenOrCreate)
-          .file;
-  SharedFile users =
-      dir.OpenShared(names::kOutUsers, kUserRecordSize, OpenKind::kOpenOrCreate)
-          .file;
-  SharedFile dupes =
-      dir.OpenShared(names::kOutDupe, kDupeEntrySize, OpenKind::kOpenOrCreate)
-          .file;
-
-  std::tie(header.firstLine, header.lastLine) =
-      AppendPostLines(text, lines.first(count));
-  headers.AppendRecord(header);
-  users.AppendRecord(author);
-  dupes.AppendRecord(fingerprint);
+  Transaction t(dir, {.write = Bit(kQueue)});
+  t.Begin({kQueuedPostFiles.begin(), kQueuedPostFiles.end()}, {});
+  if (!QueuePost(t, fingerprint, lines, header, author)) return false;
+  t.Commit();
   return true;
 }
 

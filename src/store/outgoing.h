@@ -14,8 +14,11 @@
 // belong to the same post. murlink OUT packs and removes them.
 #pragma once
 
+#include <array>
 #include <span>
+#include <string_view>
 
+#include "store/file_names.h"
 #include "store/records.h"
 #include "store/shared_file.h"
 
@@ -33,14 +36,22 @@ DupeEntry PostFingerprint(std::span<const PostLine> lines,
 // at no more than kMaxPostLines.
 std::size_t LinesWithText(std::span<const PostLine> lines);
 
-// Records a fingerprint of a post sent out at the end of Dupe.Dat, so that
-// the post is known when it comes back from the network.
-void RecordFingerprint(DataDir& dir, DupeEntry fingerprint);
+class Transaction;
 
-// Appends one post to the queue: its lines up to the last with text, the
-// header (line numbers into the queued MSGTXT.DAT, author as given), the
-// author's record and the fingerprint. The four files are held together in
-// the deny-all mode. A post without any text is not queued: returns false.
+// The queue's post files, which a transaction that queues posts names for
+// appending (with kQueue among its resources).
+inline constexpr std::array<std::string_view, 4> kQueuedPostFiles = {
+    names::kOutMsgTxt, names::kOutMsgs, names::kOutUsers, names::kOutDupe};
+
+// Appends one post to the queue of `t`: its lines up to the last with text,
+// the header (line numbers into the queued MSGTXT.DAT, author as given),
+// the author's record and the fingerprint. A post without any text is not
+// queued: returns false.
+bool QueuePost(Transaction& t, DupeEntry fingerprint,
+               std::span<const PostLine> lines, PostHeader header,
+               const UserRecord& author);
+
+// The same as a transaction of its own.
 bool WriteOutgoingCopies(DataDir& dir, DupeEntry fingerprint,
                          std::span<const PostLine> lines, PostHeader header,
                          const UserRecord& author);

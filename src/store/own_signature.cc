@@ -1,14 +1,13 @@
 #include "store/own_signature.h"
 
 #include "store/file_names.h"
+#include "store/transaction.h"
+#include "store/wall_data.h"
 
 namespace murivane::store {
 
-std::vector<BbsSignature> StoreOwnSignature(DataDir& dir,
-                                            const BbsSignature& own) {
-  OpenResult held =
-      dir.OpenShared(names::kSig, kBbsSignatureSize, OpenKind::kOpenOrCreate);
-  std::vector<BbsSignature> list = held.file.ReadAll<BbsSignature>();
+std::vector<BbsSignature> WithOwnSignature(std::vector<BbsSignature> list,
+                                           const BbsSignature& own) {
   bool replaced = false;
   for (BbsSignature& s : list) {
     if (s.address != own.address) continue;  // all three words
@@ -16,20 +15,17 @@ std::vector<BbsSignature> StoreOwnSignature(DataDir& dir,
     replaced = true;
   }
   if (!replaced) list.push_back(own);
-  SharedFile temp = dir.CreateTemp(kBbsSignatureSize);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    std::uint8_t buf[kBbsSignatureSize] = {};
-    Encode(list[i], buf);
-    temp.WriteRecord(i, buf);
-  }
-  dir.CommitTemp(temp, names::kSig, &held.file);
   return list;
 }
 
-void QueueOwnSignature(DataDir& dir, const BbsSignature& own) {
-  dir.OpenShared(names::kOutSig, kBbsSignatureSize,
-                 OpenKind::kOpenElseCreateEachTry)
-      .file.AppendRecord(own);
+void StoreOwnSignature(DataDir& dir, const BbsSignature& own) {
+  Transaction t(dir, {.write = Bit(kSignatures) | Bit(kQueue)});
+  t.Begin({names::kOutSig}, {names::kSig});
+  WriteRecords(
+      t.Rewrite(names::kSig, kBbsSignatureSize),
+      WithOwnSignature(LoadRecords<BbsSignature>(dir, names::kSig), own));
+  t.Append(names::kOutSig, kBbsSignatureSize).AppendRecord(own);
+  t.Commit();
 }
 
 }  // namespace murivane::store

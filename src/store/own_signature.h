@@ -5,19 +5,20 @@
 // signatures for murlink OUT to send.
 #pragma once
 
+#include <vector>
+
 #include "store/records.h"
 #include "store/shared_file.h"
 
 namespace murivane::store {
 
-// Puts `own` into Sig.Dat in place of every record with its address, or
-// behind the others when there is none, and gives back the file's new
-// contents. The file is read again while it is held, so that what other
-// nodes wrote since the session began stays.
-std::vector<BbsSignature> StoreOwnSignature(DataDir& dir,
-                                            const BbsSignature& own);
+// Puts `own` into Sig.Dat as it is now, in place of every record with its
+// address or behind the others when there is none, and queues it to be
+// sent with the next packets: both or neither.
+void StoreOwnSignature(DataDir& dir, const BbsSignature& own);
 
-// Appends `own` to Outfiles/SIG.DAT, to be sent with the next packets.
-void QueueOwnSignature(DataDir& dir, const BbsSignature& own);
+// Sig.Dat's records with `own` put in (the rule above).
+std::vector<BbsSignature> WithOwnSignature(std::vector<BbsSignature> list,
+                                           const BbsSignature& own);
 
 }  // namespace murivane::store

@@ -1,14 +1,16 @@
-// Session start and end: waiting out maintenance, the node's entry in
-// Inuse.Dat, loading the settings and lists, finding or adding the caller,
-// and writing the session back.
-#include <fcntl.h>
+// Session start and end: this node's presence and Inuse.Dat entry, loading
+// the settings and lists, finding or adding the caller, keeping the lists
+// fresh, and writing back what the session changed.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "base/pstring.h"
 #include "store/file_names.h"
+#include "store/post_matching.h"
+#include "store/record_merge.h"
 #include "store/wall_data.h"
 
 namespace murivane::store {
@@ -16,16 +18,6 @@ namespace {
 
 constexpr std::size_t kCallerNameLength = 40;
 constexpr std::size_t kNameLength = 30;
-
-// Removes a file if it can be had at once; failures do not matter.
-void EraseIfFree(DataDir& dir, std::string_view name) {
-  std::filesystem::path path = dir.PathOf(name);
-  auto [file, r] = base::File::Open(path, O_RDWR);
-  if (r != base::kIoOk) return;
-  if (dir.shareMode() == ShareMode::kDenyAll && file.TryLock() != base::kIoOk)
-    return;
-  ::unlink(path.c_str());
-}
 
 UserRecord NewUser(std::string_view name, bool first, const StoredDate& today) {
   UserRecord u;
@@ -40,6 +32,33 @@ UserRecord NewUser(std::string_view name, bool first, const StoredDate& today) {
   return u;
 }
 
+bool Changed(const WallLock& lock, const std::uint64_t* counters, Resource r) {
+  return lock.Counter(r) != counters[r];
+}
+
+std::vector<PostKey> KeysOf(const PostList& posts, const UserList& users) {
+  std::vector<PostKey> keys;
+  keys.reserve(posts.size());
+  for (const PostHeader& p : posts) {
+    bool known =
+        p.author >= 1 && static_cast<std::size_t>(p.author) <= users.size();
+    keys.push_back(
+        {p.date, p.origin,
+         known ? users[static_cast<std::size_t>(p.author - 1)].name : ""});
+  }
+  return keys;
+}
+
+void Sync(SharedFile& file) {
+  if (int r = file.file().SyncData(); r != base::kIoOk)
+    IoFailure(r, file.path());
+}
+
+// True while another process runs daily maintenance.
+bool MaintenanceRunning(DataDir& dir) {
+  return OpenLockFile(dir).RangeLockedElsewhere(kMaintenance, 1);
+}
+
 }  // namespace
 
 std::vector<BadWordEntry> LoadBadWords(DataDir& dir) {
@@ -50,41 +69,113 @@ std::vector<BadWordEntry> LoadBadWords(DataDir& dir) {
       reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void WallData::WaitOutMaintenance() {
-  auto showNotice = [this] {
-    if (notice_ != nullptr) notice_->ShowMaintenanceNotice();
-  };
-  OpenResult maint =
-      dir_.OpenShared(names::kMaint, 1, OpenKind::kOpen, showNotice);
-  if (maint.result == base::kIoOk)  // left behind by an interrupted run
-    ::unlink(maint.file.path().c_str());
+WallData::WallData(DataDir& dir, SessionNotice* notice, RandomSource random)
+    : dir_(dir), notice_(notice), random_(std::move(random)) {}
+
+WallData::~WallData() = default;
+
+UserRecord* WallData::CurrentUser() {
+  if (currentUser_ != 0) return UserAt(currentUser_);
+  return detached_ ? &*detached_ : nullptr;
 }
 
-void WallData::EnterInuse() {
-  OpenResult inuse = dir_.OpenShared(names::kInuse, 1, OpenKind::kOpenOrCreate);
-  std::vector<std::uint8_t> nodes = inuse.file.ReadAllBytes();
-  if (std::find(nodes.begin(), nodes.end(), nodeId_) == nodes.end()) {
-    std::uint8_t id = nodeId_;
-    inuse.file.WriteRecord(nodes.size(), std::span(&id, 1));
-  }
+int WallData::FindUser(const std::string& name) const {
+  for (std::size_t i = 0; i < users.size(); ++i)
+    if (users[i].name == name) return static_cast<int>(i) + 1;
+  return 0;
 }
 
-// A missing SysInfo.Dat is a new installation: the other files go and the
-// defaults apply. One too short to hold its record (a first session that
-// ended before writing it back) only gives the defaults.
-void WallData::LoadSettings() {
-  OpenResult info =
-      dir_.OpenShared(names::kSysInfo, kSystemSettingsSize, OpenKind::kOpen);
-  if (info.result == base::kIoOk) {
-    std::vector<SystemSettings> records = info.file.ReadAll<SystemSettings>();
-    settings = records.empty() ? NewSettings(today()) : records.front();
-    return;
+void WallData::RememberCounters(WallLock& lock) {
+  for (Resource r : {kSettings, kUsers, kPosts, kSignatures})
+    counters_[r] = lock.Counter(r);
+}
+
+void WallData::RememberCaller() {
+  if (currentUser_ != 0) callerBase_ = *UserAt(currentUser_);
+}
+
+// A file too short to hold its record (a first session that has not
+// written it yet) gives the defaults.
+void WallData::ReadSettingsLocked(WallLock& /*lock*/) {
+  std::vector<SystemSettings> records =
+      LoadRecords<SystemSettings>(dir_, names::kSysInfo);
+  settingsInFile_ = !records.empty();
+  settings = settingsInFile_ ? records.front() : NewSettings(today());
+  settingsBase_ = settings;
+}
+
+void WallData::Load(WallLock& lock) {
+  ReadSettingsLocked(lock);
+  users = LoadRecords<UserRecord>(dir_, names::kUsers);
+  posts = LoadRecords<PostHeader>(dir_, names::kMsgs);
+  signatures = LoadRecords<BbsSignature>(dir_, names::kSig);
+  RememberCounters(lock);
+  listsLoaded_ = true;
+}
+
+// Reads again what changed. The caller's record and the settings keep the
+// session's own changes on top of what the files hold now; positions follow
+// their posts.
+void WallData::ReloadLocked(WallLock& lock, std::span<int* const> positions) {
+  if (Changed(lock, counters_, kSettings)) {
+    SystemSettings mine = settings, base = settingsBase_;
+    ReadSettingsLocked(lock);
+    settings = MergeSettings(base, mine, settings);
   }
-  dir_.OpenShared(names::kSysInfo, kSystemSettingsSize, OpenKind::kCreate);
-  for (std::string_view name :
-       {names::kUsers, names::kMsgs, names::kSig, names::kMsgTxt, names::kDupe})
-    EraseIfFree(dir_, name);
-  settings = NewSettings(today());
+  const bool postsChanged = Changed(lock, counters_, kPosts);
+  if (Changed(lock, counters_, kUsers) || postsChanged) {
+    std::optional<UserRecord> mine;
+    if (const UserRecord* me = CurrentUser()) mine = *me;
+    std::vector<PostKey> before = KeysOf(posts, users);
+    users = LoadRecords<UserRecord>(dir_, names::kUsers);
+    posts = LoadRecords<PostHeader>(dir_, names::kMsgs);
+    // Positions move only when posts went; appended ones move nothing.
+    std::optional<PostMapping> map;
+    if (postsChanged) map.emplace(before, KeysOf(posts, users));
+    auto last = [&](int n) { return map ? map->Last(n) : n; };
+    if (map) {
+      newStart = map->First(newStart);
+      for (int* p : positions) *p = map->First(*p);
+    }
+    if (mine && callerBase_) {
+      bool readMore = mine->lastRead != callerBase_->lastRead;
+      int found = FindUser(callerBase_->name);
+      if (found != 0) {
+        UserRecord& fresh = users[static_cast<std::size_t>(found - 1)];
+        UserRecord merged = MergeUser(*callerBase_, *mine, fresh);
+        if (readMore)
+          merged.lastRead = static_cast<std::int16_t>(last(mine->lastRead));
+        callerBase_ = fresh;
+        fresh = merged;
+        currentUser_ = found;
+        detached_.reset();
+      } else {
+        mine->lastRead = static_cast<std::int16_t>(last(mine->lastRead));
+        detached_ = mine;
+        currentUser_ = 0;
+      }
+    }
+  }
+  if (Changed(lock, counters_, kSignatures))
+    signatures = LoadRecords<BbsSignature>(dir_, names::kSig);
+  RememberCounters(lock);
+}
+
+bool WallData::RefreshLocked(WallLock& lock, std::span<int* const> positions) {
+  if (!listsLoaded_) {
+    Load(lock);
+    return true;
+  }
+  bool stale = false;
+  for (Resource r : {kSettings, kUsers, kPosts, kSignatures})
+    stale = stale || Changed(lock, counters_, r);
+  if (stale) ReloadLocked(lock, positions);
+  return stale;
+}
+
+bool WallData::Refresh(std::span<int* const> positions) {
+  WallLock lock(dir_, {.read = kListResources});
+  return RefreshLocked(lock, positions);
 }
 
 bool WallData::MaintenanceDue() {
@@ -93,15 +184,38 @@ bool WallData::MaintenanceDue() {
   return now.year > last.year || now.month > last.month || now.day > last.day;
 }
 
+// A missing SysInfo.Dat is a new installation: the other files go first, so
+// that a start killed half-way does it all again, and SysInfo.Dat is
+// created empty; it gets its record when the session ends.
+void WallData::StartLocked(WallLock& lock) {
+  EnterInuse(lock, nodeId_);
+  enteredInuse_ = true;
+  if (dir_.Exists(names::kMaint))  // left behind by an older version
+    ::unlink(dir_.PathOf(names::kMaint).c_str());
+  if (!dir_.Exists(names::kSysInfo)) {
+    lock.Touch(kListResources | Bit(kDupes));
+    for (std::string_view name : {names::kUsers, names::kMsgs, names::kSig,
+                                  names::kMsgTxt, names::kDupe})
+      ::unlink(dir_.PathOf(name).c_str());
+    dir_.OpenShared(names::kSysInfo, kSystemSettingsSize, OpenKind::kCreate);
+  }
+  Load(lock);
+}
+
 void WallData::StartSession(NodeId nodeId) {
   nodeId_ = nodeId;
-  DenyAllScope denyAll(dir_);
-  WaitOutMaintenance();
-  EnterInuse();
-  LoadSettings();
-  users = LoadRecords<UserRecord>(dir_, names::kUsers);
-  posts = LoadRecords<PostHeader>(dir_, names::kMsgs);
-  signatures = LoadRecords<BbsSignature>(dir_, names::kSig);
+  presence_.emplace(dir_, nodeId);
+  auto notice = [this] {
+    if (notice_ != nullptr && MaintenanceRunning(dir_))
+      notice_->ShowMaintenanceNotice();
+  };
+  {
+    WallLock lock(dir_,
+                  {.read = Bit(kMaintenance),
+                   .write = kListResources | Bit(kDupes) | Bit(kInuse)},
+                  notice);
+    StartLocked(lock);
+  }
   badWords = LoadBadWords(dir_);
   if (MaintenanceDue()) DailyMaintenance();
   sessionLoaded_ = true;
@@ -115,60 +229,74 @@ void WallData::FindOrAddUser(std::string_view callerName) {
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (tail == " NLN") name.resize(name.size() - 4);
   }
-  std::string key = base::CutTo(name, kNameLength);
-  auto found = std::find_if(users.begin(), users.end(),
-                            [&](const UserRecord& u) { return u.name == key; });
-  if (found == users.end()) {
-    currentUser_ = AddUser(name);
-    return;
-  }
-  currentUser_ = static_cast<int>(found - users.begin()) + 1;
-  found->lastOn = today();
+  int found = FindUser(base::CutTo(name, kNameLength));
+  currentUser_ = found != 0 ? found : AddUser(name);
+  RememberCaller();
+  if (found != 0) CurrentUser()->lastOn = today();
 }
 
-// The list is read again under the file's lock before the append, so that
-// the new user's number is the record where it lands even when another node
-// added a user since this session started.
+// The lists are read again under the lock first, so that the new user's
+// number is the record where it lands even when another node added a user
+// since this session started.
 int WallData::AddUser(std::string_view name) {
-  DenyAllScope denyAll(dir_);
+  WallLock lock(dir_, {.read = kListResources, .write = Bit(kUsers)});
+  RefreshLocked(lock);
+  std::string key = base::CutTo(name, kNameLength);
+  if (int found = FindUser(key)) return found;
+  if (users.size() >= static_cast<std::size_t>(INT16_MAX))
+    throw base::RunTimeError(201, "user numbers out of range");
+  lock.Touch(Bit(kUsers));
   OpenResult file =
       dir_.OpenShared(names::kUsers, kUserRecordSize, OpenKind::kOpenOrCreate);
-  users = file.file.ReadAll<UserRecord>();
-  std::string key = base::CutTo(name, kNameLength);
-  for (std::size_t i = 0; i < users.size(); ++i)
-    if (users[i].name == key) return static_cast<int>(i) + 1;
-  users.push_back(NewUser(name, users.empty(), today()));
-  file.file.AppendRecord(users.back());
+  UserRecord added = NewUser(name, users.empty(), today());
+  file.file.AppendRecord(added);
+  Sync(file.file);
+  users.push_back(added);
+  RememberCounters(lock);
   return userCount();
 }
 
-void WallData::WriteBackCurrentUser() {
-  const UserRecord* me = CurrentUser();
-  if (me == nullptr) return;
-  OpenResult file =
-      dir_.OpenShared(names::kUsers, kUserRecordSize, OpenKind::kMustExist);
-  // A file that has meanwhile shrunk below the record is not extended.
-  if (static_cast<std::uint64_t>(currentUser_) > file.file.RecordCount())
-    return;
-  std::uint8_t buf[kUserRecordSize] = {};
-  Encode(*me, buf);
-  file.file.WriteRecord(static_cast<std::uint64_t>(currentUser_ - 1), buf);
-}
-
-void WallData::LeaveInuse() {
-  OpenResult inuse = dir_.OpenShared(names::kInuse, 1, OpenKind::kMustExist);
-  std::vector<std::uint8_t> nodes = inuse.file.ReadAllBytes();
-  std::erase(nodes, nodeId_);
-  SharedFile temp = dir_.CreateTemp(1);
-  if (!nodes.empty()) temp.WriteRecord(0, nodes);
-  dir_.CommitTemp(temp, names::kInuse, &inuse.file);
+void WallData::WriteBackLocked(WallLock& lock) {
+  if (settings != settingsBase_ || !settingsInFile_) {
+    lock.Touch(Bit(kSettings));
+    OpenResult info = dir_.OpenShared(names::kSysInfo, kSystemSettingsSize,
+                                      OpenKind::kOpenOrCreate);
+    std::uint8_t buf[kSystemSettingsSize] = {};
+    Encode(settings, buf);
+    info.file.WriteRecord(0, buf);
+    if (int r = info.file.file().Truncate(kSystemSettingsSize))
+      IoFailure(r, info.file.path());
+    Sync(info.file);
+    settingsBase_ = settings;
+    settingsInFile_ = true;
+  }
+  const UserRecord* me = currentUser_ != 0 ? UserAt(currentUser_) : nullptr;
+  if (me != nullptr && callerBase_ && *me != *callerBase_) {
+    lock.Touch(Bit(kUsers));
+    OpenResult file =
+        dir_.OpenShared(names::kUsers, kUserRecordSize, OpenKind::kMustExist);
+    std::uint8_t buf[kUserRecordSize] = {};
+    Encode(*me, buf);
+    file.file.WriteRecord(static_cast<std::uint64_t>(currentUser_ - 1), buf);
+    Sync(file.file);
+    callerBase_ = *me;
+  }
+  RememberCounters(lock);
 }
 
 void WallData::EndSession() {
-  DenyAllScope denyAll(dir_);
-  dir_.ReplaceFile(names::kSysInfo, std::vector<SystemSettings>{settings});
-  WriteBackCurrentUser();
-  LeaveInuse();
+  if (!enteredInuse_) return;
+  {
+    WallLock lock(dir_, {.read = kListResources,
+                         .write = Bit(kSettings) | Bit(kUsers) | Bit(kInuse)});
+    if (sessionLoaded_) {
+      RefreshLocked(lock);
+      WriteBackLocked(lock);
+    }
+    LeaveInuse(lock, nodeId_);
+    enteredInuse_ = false;
+  }
+  presence_.reset();
 }
 
 }  // namespace murivane::store

@@ -1,4 +1,4 @@
-#include <fcntl.h>
+#include <optional>
 
 #include "store/wall_fixture.h"
 
@@ -92,15 +92,17 @@ TEST_F(SessionTest, CallerNamesAreMatchedExactlyWithoutTheNlnMark) {
 }
 
 TEST_F(SessionTest, TwoNodesShareInuseDat) {
-  WallData other(dir);
+  std::optional<WallData> other(std::in_place, dir);
   wall.StartSession(3);
-  other.StartSession(5);
+  other->StartSession(5);
   EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
             (std::vector<std::uint8_t>{3, 5}));
   wall.EndSession();
   EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
             std::vector<std::uint8_t>{5});
-  // Node 5 crashed and starts again: no second entry.
+  // Node 5 crashed (its presence lock is gone with it) and starts again:
+  // no second entry.
+  other.reset();
   WallData restarted(dir);
   restarted.StartSession(5);
   EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
@@ -125,8 +127,7 @@ TEST_F(SessionTest, LeftoverMaintenanceMarkIsErasedSilently) {
 }
 
 TEST_F(SessionTest, RunningMaintenanceMakesOthersWaitWithANotice) {
-  auto [held, r] = base::File::Open(tmp / "Maint.Dat", O_RDWR | O_CREAT);
-  ASSERT_EQ(held.TryLock(), base::kIoOk);
+  WallLock maintenance(dir, {.write = Bit(kMaintenance)});
   Notices notices;
   WallData w(dir, &notices);
   int code = 0;
@@ -137,11 +138,12 @@ TEST_F(SessionTest, RunningMaintenanceMakesOthersWaitWithANotice) {
   }
   EXPECT_EQ(code, base::kIoAccessDenied);
   EXPECT_EQ(notices.shown, 1);
-  EXPECT_EQ(clock.pauses(), kOpenTries - 1);
+  EXPECT_EQ(clock.pauses(), kLockTries - 1);
   EXPECT_FALSE(w.SessionLoaded());
   EXPECT_FALSE(std::filesystem::exists(tmp / "Inuse.Dat"));
 }
 
+// The session goes on with its caller's record out of the list.
 TEST_F(SessionTest, DeletingTheCallersOwnRecordWritesNoRecordBack) {
   WriteWall(
       {User("Sysop", today(), kSysop), User("B", today()), User("C", today())},
@@ -152,7 +154,8 @@ TEST_F(SessionTest, DeletingTheCallersOwnRecordWritesNoRecordBack) {
   EXPECT_EQ(wall.CurrentUserNumber(), 1);
   EXPECT_EQ(wall.CurrentUser()->name, "C");
   wall.DeleteUser(1);
-  EXPECT_EQ(wall.CurrentUser(), nullptr);
+  EXPECT_EQ(wall.CurrentUserNumber(), 0);
+  EXPECT_EQ(wall.CurrentUser()->name, "C");
   wall.CompactPosts();
   wall.EndSession();
   std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);

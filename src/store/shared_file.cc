@@ -5,13 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
-
-#include "store/file_names.h"
+#include <string>
 
 namespace murivane::store {
 
 using base::File;
-using base::kIoAccessDenied;
 using base::kIoFileNotFound;
 using base::kIoOk;
 
@@ -62,40 +60,24 @@ bool DataDir::Exists(std::string_view name) const {
   return std::filesystem::exists(PathOf(name), ec);
 }
 
-// Locks a freshly opened file in the deny-all mode and makes sure the name
-// still leads to it; a file replaced meanwhile counts as not yet opened.
-int DataDir::TryLockCurrent(const std::filesystem::path& path, File& file) {
-  if (mode_ != ShareMode::kDenyAll) return kIoOk;
-  if (int r = file.TryLock(); r != kIoOk) return r;
-  return file.IsStill(path) ? kIoOk : -1;
-}
-
 int DataDir::TryOpen(const std::filesystem::path& path, OpenKind kind,
                      File& out) {
-  // A file replaced between open and lock is opened again at once; a name
-  // that keeps changing counts as busy.
-  for (int replaced = 0; replaced < 10; ++replaced) {
-    int flags = O_RDWR;
-    if (kind == OpenKind::kCreate || kind == OpenKind::kOpenElseCreateEachTry)
-      flags |= O_CREAT;
-    auto [file, r] = File::Open(path, flags);
-    if (r == kIoFileNotFound && kind == OpenKind::kOpenOrCreate)
-      std::tie(file, r) = File::Open(path, flags | O_CREAT);
-    if (r != kIoOk) return r;
-    if (betweenOpenAndLock_) betweenOpenAndLock_();
-    int locked = TryLockCurrent(path, file);
-    if (locked == -1) continue;
-    if (locked != kIoOk) return locked;
-    if (kind == OpenKind::kCreate) {
-      if (int t = file.Truncate(0); t != kIoOk) return t;
-    }
-    if (kind == OpenKind::kErase) {
-      if (::unlink(path.c_str()) != 0) return base::IoResultFromErrno(errno);
-    }
-    out = std::move(file);
+  int flags = O_RDWR;
+  if (kind == OpenKind::kCreate || kind == OpenKind::kOpenElseCreateEachTry)
+    flags |= O_CREAT;
+  if (kind == OpenKind::kErase) {
+    if (::unlink(path.c_str()) != 0) return base::IoResultFromErrno(errno);
     return kIoOk;
   }
-  return kIoAccessDenied;
+  auto [file, r] = File::Open(path, flags);
+  if (r == kIoFileNotFound && kind == OpenKind::kOpenOrCreate)
+    std::tie(file, r) = File::Open(path, flags | O_CREAT);
+  if (r != kIoOk) return r;
+  if (kind == OpenKind::kCreate) {
+    if (int t = file.Truncate(0); t != kIoOk) return t;
+  }
+  out = std::move(file);
+  return kIoOk;
 }
 
 OpenResult DataDir::OpenShared(std::string_view name, std::size_t recordSize,
@@ -115,36 +97,9 @@ OpenResult DataDir::OpenShared(std::string_view name, std::size_t recordSize,
     if (attempt == 1 && onFirstFailure) onFirstFailure();
     if (attempt < kOpenTries) clock_.PauseTenths(kRetryTenths);
   }
-  base::EndProgram(result);
-}
-
-SharedFile DataDir::CreateTemp(std::size_t recordSize) {
-  return OpenShared(names::kTemp, recordSize, OpenKind::kCreate).file;
-}
-
-void DataDir::CommitTemp(SharedFile& temp, std::string_view targetName,
-                         SharedFile* heldTarget) {
-  if (int r = temp.file().Sync(); r != kIoOk) IoFailure(r, temp.path());
-  OpenResult target;
-  std::filesystem::path targetPath;
-  if (heldTarget != nullptr) {
-    targetPath = heldTarget->path();
-  } else {
-    target = OpenShared(targetName, 1, OpenKind::kOpen);
-    targetPath =
-        target.result == kIoOk ? target.file.path() : PathOf(targetName);
-  }
-  if (std::rename(temp.path().c_str(), targetPath.c_str()) != 0)
-    IoFailure(base::IoResultFromErrno(errno), targetPath);
-  base::SyncDirectory(targetPath.parent_path());
-  temp.Close();
-}
-
-void DataDir::ReplaceFileBytes(std::string_view targetName,
-                               std::span<const std::uint8_t> bytes) {
-  SharedFile temp = CreateTemp(1);
-  if (!bytes.empty()) temp.WriteRecord(0, bytes);
-  CommitTemp(temp, targetName);
+  throw base::ProgramExit(result, "cannot open " + PathOf(name).string() +
+                                      " (I/O result " + std::to_string(result) +
+                                      ")");
 }
 
 }  // namespace murivane::store

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,29 @@
 namespace murivane::store {
 
 inline constexpr base::LocalTime kFixtureNow{2026, 12, 15, 12 * 3600, 0};
+
+// A clock that runs a hook at every pause, to change the world between two
+// tries of an open or a lock.
+class HookClock final : public base::Clock {
+ public:
+  std::function<void(int)> onPause;
+  int pauses = 0;
+  base::LocalTime Now() override { return kFixtureNow; }
+  void PauseTenths(int) override {
+    ++pauses;
+    if (onPause) onPause(pauses);
+  }
+};
+
+// The exit code `f` ends the program with, or -1 when it returns.
+inline int ExitCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const base::ProgramExit& e) {
+    return e.code();
+  }
+  return -1;
+}
 
 class WallFixture : public ::testing::Test {
  protected:

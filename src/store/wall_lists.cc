@@ -30,8 +30,8 @@ void WallData::DeletePost(int n) {
 }
 
 // The last user moves into the freed number, and his posts follow him.
-// Deleting the caller's own record leaves the session without one: nothing
-// is written back for the caller at session end.
+// Deleting the caller's own record leaves the session going on with a
+// record that is not in the list: nothing is written back for it.
 void WallData::DeleteUser(int n) {
   if (n < 1 || n > userCount()) return;
   int last = userCount();
@@ -44,12 +44,15 @@ void WallData::DeleteUser(int n) {
     if (post.author == last) post.author = static_cast<std::int16_t>(n);
     ++i;
   }
+  if (currentUser_ == n) {
+    detached_ = users[static_cast<std::size_t>(n - 1)];
+    callerBase_.reset();
+    currentUser_ = 0;
+  } else if (currentUser_ == last) {
+    currentUser_ = n;
+  }
   users[static_cast<std::size_t>(n - 1)] = users.back();
   users.pop_back();
-  if (currentUser_ == n)
-    currentUser_ = 0;
-  else if (currentUser_ == last)
-    currentUser_ = n;
 }
 
 }  // namespace murivane::store

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "store/file_names.h"
-#include "store/post_writer.h"
+#include "store/post_append.h"
 #include "store/shared_file.h"
+#include "store/transaction.h"
 #include "title_screen.h"
 
 namespace murivane::tools {
@@ -95,10 +96,11 @@ void WriteDemoWall(const std::filesystem::path& dir, base::Clock& clock) {
   settings.ownSignature.bbsName = "Demo Board";
   settings.ownSignature.bbsNameColours =
       std::string(1, C(11)) + std::string(9, kKeep);
-  data.ReplaceFile(store::names::kSysInfo, std::vector{settings});
+  store::ReplaceFile(data, store::kSettings, store::names::kSysInfo,
+                     std::vector{settings});
 
-  data.ReplaceFile(
-      store::names::kUsers,
+  store::ReplaceFile(
+      data, store::kUsers, store::names::kUsers,
       std::vector{
           User("SYSOP", "The Sysop",
                std::string(1, C(15, 4)) + std::string(8, kKeep), store::kSysop,
@@ -108,23 +110,26 @@ void WriteDemoWall(const std::filesystem::path& dir, base::Clock& clock) {
           User("BOB JONES", "Bobcat",
                std::string(1, C(10)) + std::string(5, kKeep), store::kNormal,
                today)});
-  data.ReplaceFile(store::names::kSig,
-                   std::vector{store::BbsSignature{
-                       today,
-                       {2, 250, 17},
-                       "Far Away BBS",
-                       std::string(1, C(13)) + std::string(11, kKeep)}});
+  store::ReplaceFile(data, store::kSignatures, store::names::kSig,
+                     std::vector{store::BbsSignature{
+                         today,
+                         {2, 250, 17},
+                         "Far Away BBS",
+                         std::string(1, C(13)) + std::string(11, kKeep)}});
   {
-    store::PostWriter writer(data);
+    store::Transaction t(data, {.write = store::Bit(store::kPosts)});
+    t.Begin({store::names::kMsgTxt, store::names::kMsgs}, {});
     for (const DemoPost& p : Posts()) {
       store::PostHeader h;
       h.author = static_cast<std::int16_t>(p.author);
       h.anonymous = p.anonymous;
       h.date = today;
       h.origin = p.origin;
-      std::tie(h.firstLine, h.lastLine) = writer.AppendLines(p.lines);
-      writer.AppendHeader(h);
+      std::tie(h.firstLine, h.lastLine) = store::AppendPostLines(
+          t.Append(store::names::kMsgTxt, store::kPostLineSize), p.lines);
+      t.Append(store::names::kMsgs, store::kPostHeaderSize).AppendRecord(h);
     }
+    t.Commit();
   }
   std::vector<std::uint8_t> title = TitleScreen();
   std::ofstream(dir / "OPENSCR.DAT", std::ios::binary)

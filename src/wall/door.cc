@@ -63,6 +63,7 @@ int Door::Run(const std::function<void()>& startKit) {
     MainMenu();
   } catch (const base::ProgramExit& e) {
     code = e.code();
+    exitDetail_ = e.detail();
   } catch (const base::RunTimeError& e) {
     error = e;
   } catch (const std::bad_alloc&) {

@@ -56,14 +56,16 @@ class Door final : public store::SessionNotice {
   void MainMenu();
   void OpeningScreen();
   void ShowColouredLine(std::string_view text, std::string_view colours);
-  PageLines BuildPage(int& start);
-  void ShowPage(int& start);
+  // `start` (and `current`, another post number the caller keeps) follow
+  // their posts when the lists are read again.
+  PageLines BuildPage(int& start, int* current = nullptr);
+  void ShowPage(int& start, int* current = nullptr);
   void ViewWall(int first);
   void ReadFromNumber();
-  // Writing a new graffiti, or changing post `postNumber` when `editing`:
-  // the frame, the lines and the editor. Returns the text as it was
-  // finished, or none when the caller threw it away.
-  std::optional<EditBuffer> ComposeGraffiti(bool editing, int postNumber);
+  // Writing a new graffiti, or changing `post` when there is one: the
+  // frame, the lines and the editor. Returns the text as it was finished,
+  // or none when the caller threw it away.
+  std::optional<EditBuffer> ComposeGraffiti(const store::PostRef* post);
   // The whole of writing or changing a graffiti: composing, the closing
   // questions and storing it.
   void EditGraffiti(bool editing, int postNumber);
@@ -96,17 +98,19 @@ class Door final : public store::SessionNotice {
   void Piece(int fore, int back, std::string_view text);
   void ShowLegend(const store::UserRecord& me);
   void ShowEditHelp(const store::UserRecord& me, bool editing, int maxLines);
-  void LoadPostLines(int postNumber, EditBuffer& buffer, int maxLines);
+  void LoadPostLines(const store::PostRef& post, EditBuffer& buffer,
+                     int maxLines);
   void NothingToSave();
   void ShowNameHelp(bool bbs, const store::UserRecord& keys);
   std::optional<store::PostLine> EditName(
       bool bbs, const store::UserRecord& keys, const store::PostLine& name,
       const std::function<bool(std::string_view)>& clashes);
   bool ConfirmName(bool bbs, const std::optional<store::PostLine>& name);
-  void StoreChangedPost(int postNumber,
+  void StoreChangedPost(const store::PostRef& post,
                         const std::vector<store::PostLine>& lines);
   void StoreNewPost(const std::vector<store::PostLine>& lines, bool anonymous);
   void ShowExitTexts(int code);
+  void ReportOnStandardError(int code, const base::RunTimeError* error);
 
   doorkit::DoorKit& kit_;
   std::filesystem::path dir_;
@@ -114,6 +118,7 @@ class Door final : public store::SessionNotice {
   store::DataDir data_;
   store::WallData wall_;
   std::mt19937 random_;
+  std::string exitDetail_;  // why the program ended, for standard error
 };
 
 }  // namespace murivane::wall

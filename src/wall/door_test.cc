@@ -305,8 +305,7 @@ TEST_F(DoorTest, MissingOpeningScreenIsACrash) {
 
 TEST_F(DoorTest, BusyFileEndsWithItsResultAndNoText) {
   MakeWall(Users(1), {});
-  auto [held, r] = base::File::Open(tmp / "Users.Dat", O_RDWR);
-  ASSERT_EQ(held.TryLock(), base::kIoOk);
+  store::WallLock held(dir, {.write = store::Bit(store::kUsers)});
   EXPECT_EQ(Run("User 1", ""), base::kIoAccessDenied);
   EXPECT_EQ(caller->Row(1), "");
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "store/post_lines.h"
 #include "wall/door.h"
 #include "wall/edit_view.h"
 
@@ -72,19 +71,17 @@ void Door::ShowEditHelp(const store::UserRecord& me, bool editing,
   kit_.ShowLine("");
 }
 
-void Door::LoadPostLines(int postNumber, EditBuffer& buffer, int maxLines) {
-  const store::PostHeader* post = wall_.PostAt(postNumber);
-  if (post == nullptr) return;
-  store::DenyAllScope denyAll(data_);
-  store::PostLineReader reader(data_, store::OpenKind::kMustExist);
-  for (int r = 1; r <= maxLines && post->firstLine + r - 1 <= post->lastLine;
+void Door::LoadPostLines(const store::PostRef& post, EditBuffer& buffer,
+                         int maxLines) {
+  for (int r = 1; r <= maxLines && r <= static_cast<int>(post.lines.size());
        ++r) {
-    store::PostLine line = reader.Read(post->firstLine + r - 1);
+    const store::PostLine& line = post.lines[static_cast<std::size_t>(r - 1)];
     buffer.SetLine(r, line.text, line.colours);
   }
 }
 
-std::optional<EditBuffer> Door::ComposeGraffiti(bool editing, int postNumber) {
+std::optional<EditBuffer> Door::ComposeGraffiti(const store::PostRef* post) {
+  const bool editing = post != nullptr;
   const store::UserRecord me = *wall_.CurrentUser();
   const int maxLines = GraffitiLines();
   EditBuffer buffer(kGraffitiWidth, maxLines,
@@ -100,7 +97,7 @@ std::optional<EditBuffer> Door::ComposeGraffiti(bool editing, int postNumber) {
   else
     ShowEditHelp(me, editing, maxLines);
   kit_.ShowLine("");
-  if (editing) LoadPostLines(postNumber, buffer, maxLines);
+  if (editing) LoadPostLines(*post, buffer, maxLines);
   const bool lineMode = !kit_.session().FullScreen();
   // A plain-text caller has no cursor addressing: the line editor prints
   // its own ">> " prompts, which is what the drawn prompt would show.

@@ -34,7 +34,7 @@ class ComposeTest : public store::WallFixture {
 TEST_F(ComposeTest, NewGraffitiWithTheHelpText) {
   Enter(store::kNormal);   // 4 lines: the help text, lines from row 6
   caller->Type("Hi\x1A");  // Ctrl-Z finishes
-  std::optional<EditBuffer> text = door->ComposeGraffiti(false, 0);
+  std::optional<EditBuffer> text = door->ComposeGraffiti(nullptr);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->Text(1), "Hi");
   EXPECT_EQ(static_cast<std::uint8_t>(text->Colours(1)[0]),
@@ -64,7 +64,7 @@ TEST_F(ComposeTest, NewGraffitiWithTheHelpText) {
 TEST_F(ComposeTest, LongGraffitiGetsTheLegendAndThrowingAwayGivesNothing) {
   Enter(store::kSysop);  // 20 lines: the legend, lines from row 3
   caller->Type("x\x1By");
-  EXPECT_FALSE(door->ComposeGraffiti(false, 0).has_value());
+  EXPECT_FALSE(door->ComposeGraffiti(nullptr).has_value());
   EXPECT_EQ(caller->Row(1),
             "  ~ = Text Color │ | = Background Color │ \\ = Special Character "
             "│ Esc = Abort");
@@ -79,7 +79,8 @@ TEST_F(ComposeTest, LongGraffitiGetsTheLegendAndThrowingAwayGivesNothing) {
 TEST_F(ComposeTest, ChangingAPostLoadsItsLines) {
   Enter(store::kSysop);
   caller->Type("\x11\x04!\x1A");  // Ctrl-Q Ctrl-D: end of text, then type
-  std::optional<EditBuffer> text = door->ComposeGraffiti(true, 1);
+  const store::PostRef post = door->wall().RefOf(1);
+  std::optional<EditBuffer> text = door->ComposeGraffiti(&post);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->Text(1), "old one");
   EXPECT_EQ(text->Text(2), "old two!");
@@ -99,7 +100,7 @@ TEST_F(ComposeTest, PlainTextCallerGetsTheLineEditor) {
   door->StartWall();
   caller->TakeReceived();
   caller->Type("Hi\x1A");
-  std::optional<EditBuffer> text = door->ComposeGraffiti(false, 0);
+  std::optional<EditBuffer> text = door->ComposeGraffiti(nullptr);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->Text(1), "Hi");
   std::string seen = caller->TakeReceived();

@@ -1,4 +1,5 @@
 // The one way out of the door.
+#include <cstdio>
 #include <optional>
 
 #include "store/file_names.h"
@@ -24,6 +25,16 @@ std::optional<int> Guarded(Step&& step) {
 }
 
 }  // namespace
+
+// The BBS keeps the door's standard error in its log: a failure says there
+// what went wrong, not only the exit code.
+void Door::ReportOnStandardError(int code, const base::RunTimeError* error) {
+  if (error != nullptr)
+    std::fprintf(stderr, "muriv: run-time error %d: %s\n", error->number(),
+                 error->what());
+  else if (!exitDetail_.empty())
+    std::fprintf(stderr, "muriv: exit %d: %s\n", code, exitDetail_.c_str());
+}
 
 void Door::ShowCrash(const std::vector<std::string>& report) {
   if (kit_.CarrierPresent()) {
@@ -78,7 +89,9 @@ int Door::ExitHandler(int code, const base::RunTimeError* error) {
     Guarded([&] { ShowExitTexts(code); });
   }
   Guarded([&] { kit_.DrainOutput(2000); });
-  if (wall_.SessionLoaded()) {
+  ReportOnStandardError(code, error);
+  // The node leaves Inuse.Dat however far the start got.
+  if (wall_.SessionStarted()) {
     if (std::optional<int> failed = Guarded([&] { wall_.EndSession(); }))
       if (code == 0) code = *failed;
   }

@@ -114,9 +114,8 @@ void Door::SysopOptions() {
           },
       .editMessages =
           [this] {
-            return RunMessageEditor(kit_, wall_, data_, [this](int post) {
-              EditGraffiti(true, post);
-            });
+            return RunMessageEditor(
+                kit_, wall_, [this](int post) { EditGraffiti(true, post); });
           },
       .customizeBbsName = [this] { CustomizeBbsName(); }};
   SysopMenu(kit_, wall_, dir_, std::move(tools)).Run();
@@ -131,6 +130,7 @@ void Door::MainMenu() {
   OpeningScreen();
   ViewWall(newStart);
   for (;;) {
+    wall_.Refresh();
     if (kit_.CursorRow() >= kMenuClearRow) kit_.ClearScreen();
     const bool sysop = wall_.CurrentUser()->access == store::kSysop;
     DrawMenu(sysop);

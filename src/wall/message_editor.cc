@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "store/post_lines.h"
 #include "wall/colours.h"
 #include "wall/edit_view.h"
 #include "wall/form_browse.h"
@@ -70,8 +69,8 @@ constexpr std::string_view kFieldLabels[] = {
 class MessageEditor {
  public:
   MessageEditor(doorkit::DoorKit& kit, store::WallData& wall,
-                store::DataDir& data, const std::function<void(int)>& editText)
-      : kit_(kit), wall_(wall), data_(data), editText_(editText) {}
+                const std::function<void(int)>& editText)
+      : kit_(kit), wall_(wall), editText_(editText) {}
 
   bool Run();
 
@@ -82,7 +81,8 @@ class MessageEditor {
   void ShowPostField(int field);
   void ShowAuthor(const store::PostHeader& post);
   void ShowSignature(const store::PostHeader& post);
-  void ShowLines(const store::PostHeader& post, int skip);
+  void ShowLines(int skip);
+  void Gone();
   void ShowMoreMark();
   std::uint8_t Prompt();
   void Answer(std::uint8_t key);
@@ -92,7 +92,6 @@ class MessageEditor {
   void ShowMore();
   void Delete(const Deletion& how);
 
-  store::PostHeader& Post() { return *wall_.PostAt(current_); }
   // Only a number inside the user list names an author.
   store::UserRecord* Author(const store::PostHeader& post) {
     if (post.author < 1 || post.author > wall_.userCount()) return nullptr;
@@ -101,9 +100,10 @@ class MessageEditor {
 
   doorkit::DoorKit& kit_;
   store::WallData& wall_;
-  store::DataDir& data_;
   const std::function<void(int)>& editText_;
   int current_ = 1;
+  // The post on the screen as it was read; the changes find it again by it.
+  store::PostRef post_;
   bool skipShow_ = false;  // the post on the screen is still right
   bool changed_ = false;
 };
@@ -117,6 +117,7 @@ bool MessageEditor::Run() {
   while (!wall_.posts.empty()) {
     if (!skipShow_) ShowPost();
     skipShow_ = false;
+    if (post_.number == 0) break;  // emptied meanwhile by another node
     const std::uint8_t key = Prompt();
     if (key == kEsc) break;
     Answer(key);
@@ -154,8 +155,13 @@ void MessageEditor::DrawScreen() {
   }
 }
 
+// The post is read afresh each time, so that what the sysop acts on is
+// what the files hold.
 void MessageEditor::ShowPost() {
-  const store::PostHeader& post = Post();
+  post_ = wall_.RefOf(current_);
+  if (post_.number == 0) return;
+  current_ = post_.number;
+  const store::PostHeader& post = post_.header;
   kit_.SetFore(5);
   kit_.MoveCursor(11, 3);
   // Blanks behind the number wipe out a longer one shown before.
@@ -169,7 +175,7 @@ void MessageEditor::ShowPost() {
 }
 
 void MessageEditor::ShowPostField(int field) {
-  const store::PostHeader& post = Post();
+  const store::PostHeader& post = post_.header;
   kit_.SetFore(14);
   switch (field) {
     case kAuthor:
@@ -185,10 +191,10 @@ void MessageEditor::ShowPostField(int field) {
       kit_.ShowText(YesNo(post.anonymous));
       break;
     case kText:
-      ShowLines(post, 0);
+      ShowLines(0);
       break;
     case kMore:
-      ShowLines(post, kTextRows);
+      ShowLines(kTextRows);
       break;
   }
   kit_.ClearToEnd();
@@ -220,25 +226,22 @@ void MessageEditor::ShowSignature(const store::PostHeader& post) {
 
 // Ten rows of text from line `skip` + 1 of the post on; the rows the post
 // does not fill are cleared.
-void MessageEditor::ShowLines(const store::PostHeader& post, int skip) {
+void MessageEditor::ShowLines(int skip) {
   kit_.SetColours(15, 0);
   kit_.MoveCursor(3, kSeparatorRow);
   kit_.ShowText(std::string(6, '\xC4'));
-  const int lineCount = post.lastLine - post.firstLine + 1;
+  const int lineCount = static_cast<int>(post_.lines.size());
   if (lineCount > kTextRows) ShowMoreMark();
   const int shown = std::clamp(lineCount - skip, 0, kTextRows);
-  {
-    store::DenyAllScope denyAll(data_);
-    store::PostLineReader reader(data_, store::OpenKind::kMustExist);
-    for (int i = 0; i < kTextRows; ++i) {
-      kit_.MoveCursor(3, kTextTop + i);
-      kit_.ClearToEnd();
-      if (i < shown) {
-        const store::PostLine line = reader.Read(post.firstLine + skip + i);
-        ShowColouredText(kit_, line.text, line.colours);
-      }
-      kit_.ShowLine("");
+  for (int i = 0; i < kTextRows; ++i) {
+    kit_.MoveCursor(3, kTextTop + i);
+    kit_.ClearToEnd();
+    if (i < shown) {
+      const store::PostLine& line =
+          post_.lines[static_cast<std::size_t>(skip + i)];
+      ShowColouredText(kit_, line.text, line.colours);
     }
+    kit_.ShowLine("");
   }
   kit_.MoveCursor(79, kit_.CursorRow() - 1);
   kit_.SetColours(3, 0);
@@ -304,16 +307,31 @@ void MessageEditor::EditText() {
 }
 
 void MessageEditor::ToggleAnonymous() {
-  store::PostHeader& post = Post();
-  post.anonymous = static_cast<std::uint8_t>(post.anonymous == 0);
+  if (!wall_.SetAnonymous(post_, post_.header.anonymous == 0)) {
+    Gone();
+    return;
+  }
+  post_.header.anonymous =
+      static_cast<std::uint8_t>(post_.header.anonymous == 0);
   ShowPostField(kAnonymous);
   skipShow_ = true;
   changed_ = true;
 }
 
+// Another node deleted the post (or the sysop's own edit on another node
+// changed it) after it was shown.
+void MessageEditor::Gone() {
+  kit_.SetFore(12);
+  kit_.MoveCursor(2, kQuestionRow);
+  kit_.ShowText("That message is no longer on the wall.");
+  kit_.ClearToEnd();
+  kit_.PauseTenths(20);
+  kit_.MoveCursor(2, kQuestionRow);
+  kit_.ClearToEnd();
+}
+
 void MessageEditor::ShowMore() {
-  const store::PostHeader& post = Post();
-  if (post.lastLine - post.firstLine < kTextRows) {
+  if (static_cast<int>(post_.lines.size()) <= kTextRows) {
     kit_.Beep();
     return;
   }
@@ -321,8 +339,8 @@ void MessageEditor::ShowMore() {
   skipShow_ = true;
 }
 
-// The author is demoted only when the post names a user; the lists keep
-// authors and posts in step, so anything else is a damaged file.
+// The author is demoted only when the post names a user, and never when
+// the author is the sysop himself: his post goes, his access stays.
 void MessageEditor::Delete(const Deletion& how) {
   kit_.SetFore(9);
   kit_.MoveCursor(2, kQuestionRow);
@@ -331,11 +349,16 @@ void MessageEditor::Delete(const Deletion& how) {
   if (kit_.GetKeyFrom("YN \r", true) == 'Y') {
     kit_.MoveCursor(2, kQuestionRow);
     kit_.ClearToEnd();
+    const store::UserRecord* me = wall_.CurrentUser();
+    const bool own =
+        how.demoteTo && me != nullptr && post_.authorName == me->name;
+    if (!wall_.RemovePost(post_, own ? std::nullopt : how.demoteTo)) {
+      Gone();
+      return;
+    }
     kit_.SetFore(12);
-    kit_.ShowText("Message # " + doorkit::NumText(current_) + " Deleted.");
-    store::UserRecord* author = Author(Post());
-    wall_.DeletePost(current_);
-    if (author != nullptr && how.demoteTo) author->access = *how.demoteTo;
+    kit_.ShowText("Message # " + doorkit::NumText(current_) + " Deleted." +
+                  (own ? "  You wrote it: your own access is kept." : ""));
     current_ = std::max(current_ - 1, 1);
     kit_.PauseTenths(20);
     changed_ = true;
@@ -347,9 +370,8 @@ void MessageEditor::Delete(const Deletion& how) {
 }  // namespace
 
 bool RunMessageEditor(doorkit::DoorKit& kit, store::WallData& wall,
-                      store::DataDir& data,
                       const std::function<void(int postNumber)>& editText) {
-  return MessageEditor(kit, wall, data, editText).Run();
+  return MessageEditor(kit, wall, editText).Run();
 }
 
 }  // namespace murivane::wall

@@ -90,7 +90,7 @@ class MessageEditorTest : public store::WallFixture {
       });
       caller->TypeAt(static_cast<double>(at) / 1000, keys[i]);
     }
-    return RunMessageEditor(caller->door(), *wall, dir,
+    return RunMessageEditor(caller->door(), *wall,
                             [this](int n) { EditText(n); });
   }
 
@@ -292,6 +292,26 @@ TEST_F(MessageEditorTest, DeletingTheLastPostLeavesTheEditor) {
   EXPECT_TRUE(Run({"T", "y"}));  // no ESC: the editor ends by itself
   EXPECT_TRUE(wall->posts.empty());
   EXPECT_EQ(wall->users[2].access, store::kTwit);
+}
+
+// R and T never demote the sysop himself: his post goes, and row 24 says
+// that his access stays. The files follow at once.
+TEST_F(MessageEditorTest, TheSysopsOwnPostGoesButNotHisAccess) {
+  for (const std::string key : {"R", "T"}) {
+    SCOPED_TRACE(key);
+    Load(Posts({1, 2}));
+    wall->FindOrAddUser("Sysop");
+    EXPECT_TRUE(Run({key, "y", kEsc}));
+    EXPECT_NE(caller->Received().find("Message # 1 Deleted.  You wrote it: "
+                                      "your own access is kept."),
+              std::string::npos);
+    ASSERT_EQ(wall->postCount(), 1);
+    EXPECT_EQ(wall->posts[0].author, 2);
+    EXPECT_EQ(wall->users[0].access, store::kSysop);
+    EXPECT_EQ(Read<store::PostHeader>(kMsgs).size(), 1u);
+    EXPECT_EQ(Read<store::UserRecord>(store::names::kUsers)[0].access,
+              store::kSysop);
+  }
 }
 
 // A post whose author number names no user shows "Unknown" and no

@@ -133,8 +133,8 @@ void Door::CustomizeBbsName() {
   own.bbsName = name->text.substr(0, kNameLength);
   own.bbsNameColours = name->colours.substr(0, kNameLength);
   own.date = store::Today(clock_);
-  wall_.signatures = store::StoreOwnSignature(data_, own);
-  store::QueueOwnSignature(data_, own);
+  store::StoreOwnSignature(data_, own);
+  wall_.Refresh();
 }
 
 }  // namespace murivane::wall

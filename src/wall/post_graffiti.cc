@@ -1,19 +1,17 @@
 // Saving a graffiti: the closing questions, the bad-word filter, and the
-// records appended while MsgTxt.Dat and Msgs.Dat are held, so that posts
-// from several nodes never overlap. A post sent out also gets its
-// fingerprint in Dupe.Dat and a queued copy in Outfiles.
+// post stored whole by the store (store::WallData::SavePost), so that posts
+// from several nodes never overlap and a post is on the disk before the
+// screen moves on. A post sent out also gets its fingerprint in Dupe.Dat
+// and a queued copy in Outfiles.
 #include <vector>
 
 #include "store/outgoing.h"
-#include "store/post_writer.h"
 #include "wall/colours.h"
 #include "wall/door.h"
 #include "wall/edit_view.h"
 
 namespace murivane::wall {
 namespace {
-
-constexpr std::int16_t kLocalZone = -1;
 
 // Lines 1..last with text, as they stand in the buffer (a pending colour
 // byte stays with its colour string); empty lines between them stay.
@@ -29,7 +27,12 @@ std::vector<store::PostLine> LinesToStore(const EditBuffer& buffer,
 }  // namespace
 
 void Door::EditGraffiti(bool editing, int postNumber) {
-  std::optional<EditBuffer> buffer = ComposeGraffiti(editing, postNumber);
+  std::optional<store::PostRef> post;
+  if (editing) {
+    post = wall_.RefOf(postNumber);
+    if (post->number == 0) return;
+  }
+  std::optional<EditBuffer> buffer = ComposeGraffiti(post ? &*post : nullptr);
   if (!buffer) {
     kit_.ClearScreen();
     return;
@@ -50,8 +53,8 @@ void Door::EditGraffiti(bool editing, int postNumber) {
     const store::UserRecord& me = *wall_.CurrentUser();
     if (!wall_.badWords.empty() && me.access != store::kSysop)
       wall_.FilterBadWords(lines);
-    if (editing)
-      StoreChangedPost(postNumber, lines);
+    if (post)
+      StoreChangedPost(*post, lines);
     else
       StoreNewPost(lines, anonymous);
   }
@@ -65,14 +68,13 @@ void Door::NothingToSave() {
 }
 
 // The new lines go behind the old ones, which stay in MsgTxt.Dat until the
-// next compaction; only the header in the list is changed here, and the
-// compaction brings it into Msgs.Dat.
-void Door::StoreChangedPost(int postNumber,
+// next compaction. Another node may have deleted the post meanwhile.
+void Door::StoreChangedPost(const store::PostRef& post,
                             const std::vector<store::PostLine>& lines) {
-  store::PostHeader* post = wall_.PostAt(postNumber);
-  if (post == nullptr) return;
-  store::PostWriter writer(data_);
-  std::tie(post->firstLine, post->lastLine) = writer.AppendLines(lines);
+  if (wall_.ReplacePostLines(post, lines)) return;
+  kit_.SetFore(12);
+  kit_.ShowLine("That post is no longer on the wall; nothing was changed.");
+  kit_.PauseTenths(20);
 }
 
 // The question whether to send the post out is asked before the files are
@@ -83,26 +85,7 @@ void Door::StoreNewPost(const std::vector<store::PostLine>& lines,
   const bool send = wall_.settings.echoOn == 1 &&
                     AskYesNo(kit_, kBlue, "Send this to other BBS's(Y/n)? ",
                              /*byDefault=*/true);
-  const store::UserRecord me = *wall_.CurrentUser();
-  store::PostHeader header;
-  header.author = static_cast<std::int16_t>(wall_.CurrentUserNumber());
-  header.anonymous = anonymous ? 1 : 0;
-  header.date = store::Today(clock_);
-  if (send)
-    header.origin = wall_.settings.ownSignature.address;
-  else
-    header.origin.zone = kLocalZone;
-
-  store::PostWriter writer(data_);
-  std::tie(header.firstLine, header.lastLine) = writer.AppendLines(lines);
-  if (send) {
-    const store::DupeEntry fingerprint =
-        store::PostFingerprint(lines, me, header);
-    store::RecordFingerprint(data_, fingerprint);
-    store::WriteOutgoingCopies(data_, fingerprint, lines, header, me);
-  }
-  writer.AppendHeader(header);
-  wall_.posts.push_back(header);
+  wall_.SavePost(lines, anonymous, send);
 }
 
 }  // namespace murivane::wall

@@ -220,10 +220,11 @@ TEST_F(PostTest, FilesAreFreeWhileTheSendQuestionWaits) {
   caller->waiter().Schedule(
       doorkit::Millis(caller->clock().Now()) + 30'000, [&] {
         asked = Seen().find("Send this to") != std::string::npos;
-        store::DenyAllScope denyAll(dir);
-        store::OpenResult text = dir.OpenShared(
-            names::kMsgTxt, store::kPostLineSize, store::OpenKind::kOpen);
-        free = text.result == base::kIoOk;
+        free =
+            store::ExitCodeOf([&] {
+              store::WallLock lock(dir, {.write = store::Bit(store::kPosts) |
+                                                  store::Bit(store::kUsers)});
+            }) == -1;
       });
   caller->TypeAt(40, "y");
   door->EditGraffiti(false, 0);
@@ -254,8 +255,9 @@ TEST_F(PostTest, ChangingAPostAppendsItsLinesAndKeepsItsHeader) {
   EXPECT_EQ(post.author, 2);
   EXPECT_EQ(post.date, (store::StoredDate{2024, 4, 2}));
   EXPECT_EQ(door->wall().postCount(), 1);
-  // The header on disk waits for the compaction.
-  EXPECT_EQ(Read<store::PostHeader>(names::kMsgs)[0].firstLine, 1);
+  // The header on disk points at the new lines at once; the old lines wait
+  // for the compaction.
+  EXPECT_EQ(Read<store::PostHeader>(names::kMsgs)[0].firstLine, 4);
 }
 
 TEST_F(PostTest, PlainTextCallerPosts) {

@@ -112,10 +112,7 @@ void SysopMenu::Run() {
   }
   kit_.ShowLine("");
   kit_.ClearScreen();
-  if (needsCompaction_) {
-    store::DenyAllScope denyAll(wall_.dataDir());
-    wall_.CompactPosts();
-  }
+  if (needsCompaction_) wall_.CompactPosts();
 }
 
 void SysopMenu::ShowPrompt() {
@@ -297,7 +294,7 @@ void SysopMenu::Wipe() {
   if (kit_.GetKeyFrom("YN \r", true) == 'Y') {
     kit_.ShowLine("");
     Piece(kit_, kLightRed, "The Wall is now Blank.");
-    while (wall_.postCount() > 0) wall_.DeletePost(1);
+    wall_.RemoveAllPosts();
     needsCompaction_ = true;
     kit_.PauseTenths(20);
   }

@@ -3,8 +3,9 @@
 // user and message editors and wiping the wall.
 //
 // Settings change in memory and reach SysInfo.Dat when the session ends.
-// Changes to the lists (by the editors or the wipe) are written to the
-// files by a compaction when the sysop leaves the menu.
+// The editors and the wipe change the files at once; the lines of deleted
+// or changed posts stay in MsgTxt.Dat until the compaction that runs when
+// the sysop leaves the menu after such a change.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace murivane::wall {
 
 // The screens the menu opens for E, C and B.
 struct SysopTools {
-  std::function<bool()> editUsers;         // E: true when lists changed
+  std::function<bool()> editUsers;         // E: true when files changed
   std::function<bool()> editMessages;      // C: the same
   std::function<void()> customizeBbsName;  // B
 };
@@ -28,7 +29,7 @@ class SysopMenu {
   SysopMenu(doorkit::DoorKit& kit, store::WallData& wall,
             std::filesystem::path doorDir, SysopTools tools);
 
-  // Runs the menu until Q; then compacts the files when the lists changed.
+  // Runs the menu until Q; then compacts the files when they changed.
   void Run();
 
   // The pieces, public for tests.

@@ -43,9 +43,7 @@ class SysopMenuTest : public store::WallFixture {
         users,
         {{1, 2, today()}, {2, 3, today()}, {3, 1, today()}, {2, 2, today()}},
         store::NewSettings(today()));
-    wall.settings = store::NewSettings(today());
-    wall.users = store::LoadRecords<store::UserRecord>(dir, kUsers);
-    wall.posts = store::LoadRecords<store::PostHeader>(dir, kMsgs);
+    wall.Refresh();
     filesBefore = FileBytes();
   }
 
@@ -514,7 +512,7 @@ TEST_F(SysopMenuTest, WipeAnsweredOtherwiseChangesNothing) {
 // Q compacts when an editor changed the lists, and only then.
 TEST_F(SysopMenuTest, QuitCompactsAfterTheEditorsChangedTheLists) {
   // Bob (user 3) goes with his post; Ann's posts are 2 and 3 afterwards.
-  edit = [this] { wall.DeleteUser(3); };
+  edit = [this] { wall.RemoveUser("Bob"); };
   listsChanged = true;
   Run("Eq");
   EXPECT_TRUE(changed);
@@ -524,7 +522,7 @@ TEST_F(SysopMenuTest, QuitCompactsAfterTheEditorsChangedTheLists) {
   EXPECT_EQ(Read<store::UserRecord>(kUsers).size(), 2U);
 
   // C reports a change in the same way.
-  edit = [this] { wall.DeletePost(1); };
+  edit = [this] { wall.RemovePost(wall.RefOf(1)); };
   Run("Cq");
   EXPECT_TRUE(changed);
   ExpectFilesMatchLists({"p2 1", "p2 2", "p2 3", "p4 1", "p4 2"});

@@ -201,8 +201,14 @@ class UserEditor {
   void NameSearch();
   std::optional<int> NextMatch(int from, const std::string& text);
 
+  // Reads the lists again when other programs changed them, staying on the
+  // same user.
+  void Refresh();
+  int NumberOf(const std::string& name) const;
+
   // The field editor.
-  void EditFields(UserRecord& u);
+  void EditFields();
+  bool Store(const UserRecord& before, const UserRecord& after);
   void EditField(UserRecord& u, int field, std::int16_t openedLastRead);
   void EditName(UserRecord& u);
   void EditSignature(UserRecord& u);
@@ -227,13 +233,15 @@ bool UserEditor::Run() {
   if (wall_.userCount() == 0) return false;
   DrawScreen();
   for (;;) {
+    Refresh();
+    if (wall_.userCount() == 0) return changed_;
     ShowCurrent();
     const std::uint8_t key = kit_.GetKeyFrom(kBrowserKeys, true);
     if (key == kEscape) return changed_;
     if (std::isdigit(key)) {
       ManualEntry(key);
     } else if (key == kCr) {
-      EditFields(*wall_.UserAt(current_));
+      EditFields();
     } else if (key == 'D') {
       Delete();
       // Only a session without a record of its own can empty the list.
@@ -245,6 +253,21 @@ bool UserEditor::Run() {
       current_ = Moved(*move, current_, 1, wall_.userCount());
     }
   }
+}
+
+void UserEditor::Refresh() {
+  const UserRecord* shown = wall_.UserAt(current_);
+  const std::string name = shown != nullptr ? shown->name : "";
+  if (!wall_.Refresh()) return;
+  if (int n = NumberOf(name)) current_ = n;
+  current_ = std::clamp(current_, 1, std::max(wall_.userCount(), 1));
+  DrawHelp();  // the count of users may have changed
+}
+
+int UserEditor::NumberOf(const std::string& name) const {
+  for (int n = 1; n <= wall_.userCount(); ++n)
+    if (wall_.users[static_cast<std::size_t>(n - 1)].name == name) return n;
+  return 0;
 }
 
 void UserEditor::DrawScreen() {
@@ -371,8 +394,11 @@ void UserEditor::Delete() {
     kit_.MoveCursor(2, kMessageRow);
     kit_.ClearToEnd();
     kit_.SetFore(12);
+    if (!wall_.RemoveUser(name)) {
+      Refuse("That user is no longer on the wall.");
+      return;
+    }
     kit_.ShowText(name + " Deleted.");
-    wall_.DeleteUser(current_);
     current_ = std::max(current_ - 1, 1);
     kit_.PauseTenths(20);
     changed_ = true;
@@ -425,7 +451,10 @@ std::optional<int> UserEditor::NextMatch(int from, const std::string& text) {
   return std::nullopt;
 }
 
-void UserEditor::EditFields(UserRecord& u) {
+// Each changed field is written at once, over what the file holds for the
+// user then.
+void UserEditor::EditFields() {
+  UserRecord u = *wall_.UserAt(current_);
   const std::int16_t openedLastRead = u.lastRead;
   int field = kName;
   for (;;) {
@@ -436,13 +465,23 @@ void UserEditor::EditFields(UserRecord& u) {
     if (key == kCr) {
       const UserRecord before = u;
       EditField(u, field, openedLastRead);
-      if (u != before) changed_ = true;
+      if (u != before && !Store(before, u)) return;
       kit_.SetColours(14, 0);
       ShowField(u, field);
     } else if (std::optional<Move> move = MoveForKey(kit_, key, kFieldArrows)) {
       field = Moved(*move, field, 1, kFieldCount);
     }
   }
+}
+
+bool UserEditor::Store(const UserRecord& before, const UserRecord& after) {
+  if (!wall_.ChangeUser(before, after)) {
+    Refuse("That user is no longer on the wall.");
+    return false;
+  }
+  changed_ = true;
+  if (int n = NumberOf(after.name)) current_ = n;
+  return true;
 }
 
 void UserEditor::EditField(UserRecord& u, int field,

@@ -1,7 +1,7 @@
 // The sysop's user editor: pages through the users one at a time, finds
 // them by name, edits every field of a record on a fixed form and deletes
-// users. Everything changes the in-memory lists only; the sysop menu writes
-// them back when it is left.
+// users. Each change is written to the files at once, over what they hold
+// for that user then.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,7 @@
 
 namespace murivane::wall {
 
-// Runs the user editor; returns true when it changed the user list (so the
+// Runs the user editor; returns true when it changed the users (so the
 // sysop menu compacts when it is left). `customizeSignature` designs a
 // user's coloured alias.
 bool RunUserEditor(

@@ -1,8 +1,10 @@
 // Showing the wall: pages of posts with their footers, paging forward and
 // back, and reading from a chosen post.
 #include <optional>
+#include <span>
 
 #include "store/post_lines.h"
+#include "store/wall_lock.h"
 #include "wall/door.h"
 #include "wall/edit_view.h"
 
@@ -15,8 +17,12 @@ void Door::ShowColouredLine(std::string_view text, std::string_view colours) {
   kit_.ShowLine("");
 }
 
-PageLines Door::BuildPage(int& start) {
-  store::DenyAllScope denyAll(data_);
+// The lists are brought up to date under the same lock the lines are read
+// under, so that the line numbers are those of MsgTxt.Dat as it is.
+PageLines Door::BuildPage(int& start, int* current) {
+  store::WallLock lock(data_, {.read = store::kListResources});
+  int* positions[] = {&start, current};
+  wall_.RefreshLocked(lock, std::span(positions, current != nullptr ? 2 : 1));
   std::optional<store::PostLineReader> reader;
   if (!wall_.posts.empty()) reader.emplace(data_, store::OpenKind::kMustExist);
   WallLists lists{wall_.settings, wall_.users, wall_.posts, wall_.signatures};
@@ -28,14 +34,14 @@ PageLines Door::BuildPage(int& start) {
       start, lists, rules, [&](int n) { return reader->Read(n); }, choice);
 }
 
-void Door::ShowPage(int& start) {
+void Door::ShowPage(int& start, int* current) {
   kit_.SetColours(11, 0);
   kit_.ShowLine("");
   kit_.ClearScreen();
   kit_.ShowLine(kit_.session().ProgramTitle);
   kit_.SetFore(15);
   kit_.ShowLine(std::string(79, '\xC4'));
-  for (const PageRow& row : BuildPage(start)) {
+  for (const PageRow& row : BuildPage(start, current)) {
     if (!row.footer) kit_.MoveCursor(3, kit_.CursorRow());
     ShowColouredLine(row.line.text, row.line.colours);
   }
@@ -66,7 +72,7 @@ void Door::ViewWall(int first) {
   int current = first, next = first;
   bool forward = true;
   for (;;) {
-    ShowPage(next);
+    ShowPage(next, &current);
     ViewPrompt(current, next, forward);
     std::uint8_t key = static_cast<std::uint8_t>(std::toupper(kit_.GetKey()));
     if (key == 27) break;

@@ -1,19 +1,9 @@
-#include "store/post_writer.h"
+#include "store/post_append.h"
 
 #include <limits>
 #include <vector>
 
-#include "store/file_names.h"
-
 namespace murivane::store {
-
-PostWriter::PostWriter(DataDir& dir) : denyAll_(dir) {
-  text_ = dir.OpenShared(names::kMsgTxt, kPostLineSize, OpenKind::kOpenOrCreate)
-              .file;
-  headers_ =
-      dir.OpenShared(names::kMsgs, kPostHeaderSize, OpenKind::kOpenOrCreate)
-          .file;
-}
 
 std::pair<std::int16_t, std::int16_t> AppendPostLines(
     SharedFile& file, std::span<const PostLine> lines) {
@@ -27,10 +17,6 @@ std::pair<std::int16_t, std::int16_t> AppendPostLines(
            std::span(bytes).subspan(i * kPostLineSize, kPostLineSize));
   file.WriteRecord(first - 1, bytes);
   return {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
-}
-
-void PostWriter::AppendHeader(const PostHeader& header) {
-  headers_.AppendRecord(header);
 }
 
 }  // namespace murivane::store
