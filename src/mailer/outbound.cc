@@ -20,6 +20,7 @@ namespace murivane::mailer {
 namespace fs = std::filesystem;
 namespace {
 
+// Outfiles/TEMP.ZIP (store::names::kPackedQueue).
 constexpr std::string_view kArchiveName = "TEMP.ZIP";
 constexpr int kErrorPauseTenths = 25;
 constexpr int kNameTries = 1000;

@@ -210,8 +210,9 @@ TEST_F(CrashTest, KilledCompactionLeavesTheOldWallOrTheNew) {
   WriteOldWall();
   std::map<std::string, std::vector<std::uint8_t>> before, after;
   for (const auto& f : files) before[f] = testing::ReadBytes(tmp / f);
+  // Timed as the victims run: in a process of their own.
   auto start = std::chrono::steady_clock::now();
-  Compact(dir);
+  ASSERT_EQ(Wait(Spawn([&] { Compact(dir); })), 0);
   auto took = std::chrono::steady_clock::now() - start;
   for (const auto& f : files) after[f] = testing::ReadBytes(tmp / f);
   ASSERT_NE(before["Msgs.Dat"], after["Msgs.Dat"]);
@@ -229,7 +230,7 @@ TEST_F(CrashTest, KilledCompactionLeavesTheOldWallOrTheNew) {
     });
     ready.Await();
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, span * 3 / 2)(random)));
+        std::uniform_int_distribution<long>(0, span * 2)(random)));
     kill(child, SIGKILL);
     Wait(child);
     // The next program to take the lock finishes or undoes what it finds.

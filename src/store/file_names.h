@@ -30,6 +30,8 @@ inline constexpr std::string_view kOutMsgs = "Outfiles/Msgs.dat";
 inline constexpr std::string_view kOutUsers = "Outfiles/USERS.DAT";
 inline constexpr std::string_view kOutDupe = "Outfiles/DUPE.DAT";
 inline constexpr std::string_view kOutSig = "Outfiles/SIG.DAT";
+// The queue packed by murlink OUT, until it is sent to every destination.
+inline constexpr std::string_view kPackedQueue = "Outfiles/TEMP.ZIP";
 inline constexpr std::string_view kInMsgTxt = "Infiles/MsgTxt.Dat";
 inline constexpr std::string_view kInMsgs = "Infiles/Msgs.Dat";
 inline constexpr std::string_view kInUsers = "Infiles/Users.Dat";

@@ -306,7 +306,8 @@ void WriteJournal(const std::filesystem::path& dir, const Journal& journal) {
     throw base::RunTimeError(r, "cannot write " + target.string());
 }
 
-void RecoverJournal(const std::filesystem::path& dir, const Journal& journal) {
+void RecoverJournal(const std::filesystem::path& dir, const Journal& journal,
+                    bool lazyRemoval) {
   std::set<std::filesystem::path> dirs = {dir};
   for (const JournalEntry& e : journal.entries) {
     if (journal.phase == JournalPhase::kUndo)
@@ -318,7 +319,7 @@ void RecoverJournal(const std::filesystem::path& dir, const Journal& journal) {
   for (const std::filesystem::path& d : dirs) base::SyncDirectory(d);
   std::filesystem::path path = dir / std::string(kJournalName);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) Failed(path);
-  base::SyncDirectory(dir);
+  if (!lazyRemoval) base::SyncDirectory(dir);
 }
 
 }  // namespace murivane::store

@@ -80,7 +80,10 @@ std::filesystem::path JournalPath(const std::filesystem::path& dir,
 void WriteJournal(const std::filesystem::path& dir, const Journal& journal);
 
 // Carries out the undo or the redo of `journal` and removes it. Failures
-// are run-time errors: the wall cannot be used until it is done.
-void RecoverJournal(const std::filesystem::path& dir, const Journal& journal);
+// are run-time errors: the wall cannot be used until it is done. The
+// removal is made durable unless `lazyRemoval`: a redo journal that comes
+// back after a power cut only repeats what is done.
+void RecoverJournal(const std::filesystem::path& dir, const Journal& journal,
+                    bool lazyRemoval = false);
 
 }  // namespace murivane::store

@@ -70,7 +70,9 @@ void Transaction::Begin(const std::vector<std::string_view>& appendTo,
     undo.entries.push_back(JournalEntry::NewVersion(p.relative + ".new"));
   }
   TouchOnce();
-  if (undo.entries.empty()) return;
+  // Only appends need undoing: a new version left by a kill is cleared away
+  // by the next program that takes its resource for writing.
+  if (appends_.empty()) return;
   WriteJournal(dir_.dir(), undo);
   undoWritten_ = true;
 }
@@ -150,7 +152,7 @@ void Transaction::Commit() {
                     std::move(redo)};
     WriteJournal(dir_.dir(), journal);
     redoWritten_ = true;
-    RecoverJournal(dir_.dir(), journal);  // carries the redo out
+    RecoverJournal(dir_.dir(), journal, true);  // carries the redo out
   } else if (undoWritten_) {
     std::filesystem::path path = dir_.dir() / std::string(kJournalName);
     if (::unlink(path.c_str()) != 0)
@@ -163,7 +165,15 @@ void Transaction::Commit() {
 // Cuts everything back at once; what cannot be done here stays in the
 // journal for the next program.
 void Transaction::Rollback() noexcept {
-  if (!undoWritten_) return;
+  if (!undoWritten_) {
+    for (Planned& p : rewrites_) {
+      if (p.file) p.file->Close();
+      std::error_code ignored;
+      std::filesystem::remove(JournalPath(dir_.dir(), p.relative + ".new"),
+                              ignored);
+    }
+    return;
+  }
   for (Planned& p : appends_)
     if (p.file) p.file->Close();
   for (Planned& p : rewrites_)

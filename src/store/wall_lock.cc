@@ -11,6 +11,17 @@ namespace {
 
 constexpr unsigned kAll = (1u << kResourceCount) - 1;
 
+// The files a resource's transactions write anew (name + ".new").
+struct RewrittenFile {
+  Resource resource;
+  std::string_view name;
+};
+constexpr RewrittenFile kRewrittenFiles[] = {
+    {kSettings, names::kSysInfo}, {kUsers, names::kUsers},
+    {kPosts, names::kMsgs},       {kPosts, names::kMsgTxt},
+    {kSignatures, names::kSig},   {kDupes, names::kDupe},
+    {kQueue, names::kPackedQueue}};
+
 std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
   auto [file, r] = base::File::Open(path, O_RDONLY);
   if (r != base::kIoOk) return {};
@@ -39,7 +50,10 @@ WallLock::WallLock(DataDir& dir, LockRequest request,
   for (int attempt = 1;;) {
     if (TryTake(request)) {
       unsigned more = RecoverJournal();
-      if (more == 0) return;
+      if (more == 0) {
+        ClearLeftVersions();
+        return;
+      }
       // Recovering needs more than this lock holds: take the wider lock.
       ReleaseAll();
       request.write |= more;
@@ -75,6 +89,16 @@ void WallLock::ReleaseAll() {
   for (unsigned r = 0; r < kResourceCount; ++r)
     if (((held_.read | held_.write) >> r) & 1) file_.UnlockRange(r, 1);
   held_ = {};
+}
+
+// New versions that a program killed before its commit left behind: no one
+// else writes them while this lock holds their resource.
+void WallLock::ClearLeftVersions() {
+  for (const RewrittenFile& f : kRewrittenFiles) {
+    if (!HoldsForWriting(f.resource)) continue;
+    std::error_code ignored;
+    std::filesystem::remove(dir_.PathOf(f.name).string() + ".new", ignored);
+  }
 }
 
 std::uint64_t WallLock::Counter(Resource r) const {

@@ -92,6 +92,7 @@ class WallLock {
   // 0 when there is nothing to recover or it was recovered; otherwise the
   // resources (bits) the lock must also hold for writing to recover it.
   unsigned RecoverJournal();
+  void ClearLeftVersions();
 
   DataDir& dir_;
   base::File file_;

@@ -1,0 +1,86 @@
+// Times saving a post sent out to other BBSs (its lines, header, fingerprint
+// and queued copy) on a large wall, and one flush of a small append to the
+// disk the wall is on, for scale: the post is flushed before the caller is
+// told it is saved. Prints key=value lines in milliseconds, medians:
+//   post_ms    one post of two lines, sent out
+//   flush_ms   one append of 162 bytes and its fdatasync
+//
+//   post_bench WORKDIR
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "base/clock.h"
+#include "big_wall.h"
+#include "store/wall_data.h"
+
+namespace fs = std::filesystem;
+using namespace murivane;
+
+namespace {
+
+constexpr int kPosts = 200;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F>
+double TimeMs(F&& f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double FlushMs(const fs::path& dir) {
+  fs::path path = dir / "flush.probe";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  std::vector<char> record(162, 'x');
+  std::vector<double> times;
+  for (int i = 0; i < 50; ++i)
+    times.push_back(TimeMs([&] {
+      if (::write(fd, record.data(), record.size()) < 0 || ::fdatasync(fd) != 0)
+        std::perror("flush");
+    }));
+  ::close(fd);
+  fs::remove(path);
+  return Median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: post_bench WORKDIR\n");
+    return 2;
+  }
+  fs::path dir = fs::path(argv[1]) / "posting";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Outfiles");
+  base::SystemClock clock;
+  bench::GenerateBigWall(dir, clock, 1000);
+  store::DataDir data(dir, clock);
+  store::WallData wall(data);
+  wall.StartSession(1);
+  wall.CompactPosts();  // room for the new posts' lines
+  wall.FindOrAddUser("Caller 7");
+  std::vector<double> times;
+  for (int i = 0; i < kPosts; ++i) {
+    std::string text = "Post " + std::to_string(i) + " on the big wall";
+    std::vector<store::PostLine> lines = {
+        {text, std::string(text.size(), '\x1E')}, {"second", "\x0C"}};
+    times.push_back(TimeMs([&] { wall.SavePost(lines, false, true); }));
+  }
+  wall.EndSession();
+  std::printf("post_ms=%.3f\n", Median(times));
+  std::printf("flush_ms=%.3f\n", FlushMs(dir));
+  return 0;
+}
