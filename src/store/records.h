@@ -22,7 +22,8 @@
 //     12 showRealNames  13 echoOn  14 ownSignature  88 maintDate
 //   DupeEntry (4, Dupe.Dat): u32 fingerprint b1<<24|b2<<16|b3<<8|b4,
 //     little-endian, so the file holds b4 b3 b2 b1
-//   NodeId (1, Inuse.Dat): 0 local console, 1..8 serial port (or node)
+//   NodeId (1, Inuse.Dat): 0 local console, 1..250 a node, 251..255 an
+//     exporter
 #pragma once
 
 #include <array>
