@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/pstring.h"
+#include "base/terminal_text.h"
 
 namespace murivane::doorkit {
 namespace {
@@ -60,12 +61,19 @@ bool ParseInt(std::string_view s, std::int64_t& value) {
   return !s.empty() && error == std::errc() && end == s.data() + s.size();
 }
 
+// A name as the door keeps it: cut to its field, with the terminal
+// controls a BBS (or a caller who chose his own name) may have put into it
+// blanked, so that the user record and the signature made from it are clean.
+std::string NameText(std::string_view text) {
+  return base::WithoutTerminalControls(base::CutTo(text, kNameSize));
+}
+
 void AddPart(std::string& field, int& count, std::string_view text) {
   if (count == 0 && field.empty()) {
-    field = base::CutTo(text, kNameSize);
+    field = NameText(text);
     ++count;
   } else if (count > 0) {
-    field = base::CutTo(field + " " + std::string(text), kNameSize);
+    field = NameText(field + " " + std::string(text));
     ++count;
   }
 }
@@ -86,7 +94,7 @@ void ApplyDropLine(int file, DropInfo& info, Counters& counters,
       if (info.dropSysop.empty()) info.dropSysop = "The Sysop";
       break;
     case kBoard:
-      if (info.dropBoard.empty()) info.dropBoard = base::CutTo(text, kNameSize);
+      if (info.dropBoard.empty()) info.dropBoard = NameText(text);
       if (info.dropBoard.empty()) info.dropBoard = "The BBS";
       break;
     case kGraphics:
@@ -173,10 +181,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       std::string text = rest.substr(1);
       switch (rest[0]) {
         case 'F':
-          d.dropName = base::CutTo(text + " " + d.dropName, kNameSize);
+          d.dropName = NameText(text + " " + d.dropName);
           break;
         case 'L':
-          d.dropName = base::CutTo(d.dropName + text, kNameSize);
+          d.dropName = NameText(d.dropName + text);
           break;
         case 'T': {
           std::int64_t seconds = 0;

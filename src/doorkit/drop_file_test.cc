@@ -91,6 +91,24 @@ TEST(DropFileTest, EachFormatGivesItsItems) {
   EXPECT_EQ(dorinfo.dropBoard, "Dark Castle");
 }
 
+// A caller's name (or a BBS's) with terminal controls in it still lets the
+// caller in, with the controls blanked.
+TEST(DropFileTest, ControlsInNamesAreBlanked) {
+  const std::string hostile = "Ann\x1b]0;owned\a\x1b[2J\b";
+  const std::string blanked = "Ann ]0;owned  [2J ";
+  DropInfo door;
+  std::string doorSys = DoorSys("COM1:", "5", "GR");
+  doorSys.replace(doorSys.find("Jane Doe"), 8, hostile);
+  ApplyDropFile(2, doorSys, door);
+  EXPECT_EQ(door.dropName, blanked);
+  DropInfo dorinfo;
+  ApplyDropFile(1, hostile + "\r\n" + hostile + "\r\nS\r\nCOM1\r\n", dorinfo);
+  EXPECT_EQ(dorinfo.dropBoard, blanked);
+  EXPECT_EQ(dorinfo.dropSysop, blanked + " S");
+  CommandLine cl = ParseCommandLine({"-F" + hostile, "-L\x1b[H"});
+  EXPECT_EQ(cl.drop.dropName, "ANN ]0;OWNED  [2J   [H");
+}
+
 TEST(DropFileTest, BadContentNeverBreaksTheParser) {
   std::string longName(300, 'N');
   struct Case {

@@ -7,6 +7,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
+#include "base/terminal_text.h"
 #include "doorkit/ansi.h"
 #include "doorkit/ascii_fallback.h"
 #include "doorkit/door_kit.h"
@@ -61,15 +62,20 @@ void DoorKit::WriteLocal(std::string_view s, bool holdLastCell) {
   screen_.Write(s, holdLastCell);
 }
 
-void DoorKit::ShowText(std::string_view s) {
+void DoorKit::ShowText(std::string_view text) {
+  // Text is shown, never acted on: a terminal control in it (a name from a
+  // drop file, a post from another BBS) is a blank on both screens. The
+  // kit's own controls go out through SendText and the cursor and colour
+  // operations.
+  const std::string s = base::WithoutTerminalControls(text);
   if (s_.localMode) {
     WriteLocal(s, true);
   } else {
     if (s_.trackedColumn == 1) MoveCursor(1, s_.trackedRow);
     for (std::size_t i = 0; i < s.size(); ++i) {
-      auto c = static_cast<std::uint8_t>(s[i]);
-      SendChar(c);
-      if (s_.localEcho && c != 7) WriteLocal(s.substr(i, 1), i + 1 == s.size());
+      SendChar(static_cast<std::uint8_t>(s[i]));
+      if (s_.localEcho)
+        WriteLocal(std::string_view(s).substr(i, 1), i + 1 == s.size());
       s_.trackedColumn = ByteClamp(s_.trackedColumn + 1);
     }
     FlushOutput();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/terminal_text.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/post_writer.h"
@@ -29,24 +30,6 @@ using store::UserRecord;
 
 constexpr std::int64_t kMaxRecordNumber =
     std::numeric_limits<std::int16_t>::max();
-
-constexpr bool IsTerminalControl(unsigned char c) {
-  switch (c) {
-    case 0:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 27:
-    case 127:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The records of an unpacked file; none when it is not there. A partial
 // record at the end is ignored.
@@ -274,10 +257,7 @@ MergeOutcome PacketMerger::Run() {
 
 }  // namespace
 
-void MakeHarmless(std::string& text) {
-  for (char& c : text)
-    if (IsTerminalControl(static_cast<unsigned char>(c))) c = ' ';
-}
+void MakeHarmless(std::string& text) { base::BlankTerminalControls(text); }
 
 MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state) {

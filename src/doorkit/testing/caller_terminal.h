@@ -1,7 +1,7 @@
 // What a caller sees: a terminal emulator (libvterm, 80 x 25) fed with every
-// byte the door sends. CP437 characters above 0x7F are shown by their PC
-// glyphs, as a BBS caller's terminal shows them; the control bytes and
-// escape sequences act as on any ANSI terminal.
+// byte the door sends. CP437 characters are shown by their PC glyphs, as a
+// BBS caller's terminal shows them; the terminal controls (base/
+// terminal_text.h) and escape sequences act as on any ANSI terminal.
 #pragma once
 
 #include <cstdint>
