@@ -22,7 +22,7 @@ TEST(StatusLineTest, OneRowLayout) {
   caller.door().ShowTimeLeft(s.sessionStart);
   std::string row = caller.LocalRow(25);
   EXPECT_EQ(row,
-            " ABCDEFGHIJKLMNOPQR│ Dos │ COM1  │ ANSI │ Time: 1:05:09│ F8 = "
+            " ABCDEFGHIJKLMNOPQR│Linux│ COM1  │ ANSI │ Time: 1:05:09│ F8 = "
             "Kill │ F10 = Chat");
   EXPECT_EQ(caller.door().screen().At(1, 25).attr, 0x1F);
 }
@@ -39,7 +39,9 @@ TEST(StatusLineTest, TwoRowLayoutAndNegativeTimeLeavesField) {
   EXPECT_EQ(caller.door().screen().At(37, 24).attr, 0x1C);
   caller.door().ShowTimeLeft(s.sessionStart + 1);
   std::string before = caller.LocalRow(25);
-  EXPECT_NE(before.find("0:00:59"), std::string::npos);
+  // The multitasker field keeps its five columns: the time is at 49.
+  EXPECT_EQ(before.substr(29),
+            "│Linux│ Time Left: 0:00:59│ F8 = Kill │ F10 = Chat");
   caller.door().ShowTimeLeft(s.sessionStart + 100);
   EXPECT_EQ(caller.LocalRow(25), before);
 }
