@@ -59,7 +59,7 @@ struct DoorSession {
   int warnBack = 0;
   std::int32_t lastShownSecond = 0;
   int MultitaskerKind = 0;
-  // The node this door runs as (1..8, from the command line). On standard
+  // The node this door runs as (1..250, from the command line). On standard
   // input and output every node's drop file names the same port, so this
   // number, not the port, tells the nodes apart.
   int nodeNumber = 1;

@@ -150,8 +150,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   DropInfo& d = cl.drop;
   for (const std::string& original : args) {
     std::string a = UpperText(original);
-    if (a.size() == 1 && a[0] >= '1' && a[0] <= '8') {
+    if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) {
       cl.nodeText = a;
+      cl.nodeGiven = true;
       continue;
     }
     if (a == "LOCAL") {
@@ -210,6 +211,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.directory.back() != '/') cl.directory += '/';
   }
   return cl;
+}
+
+std::optional<int> NodeNumber(std::string_view nodeText) {
+  std::int64_t node = 0;
+  if (nodeText.empty() || nodeText.front() == '+' ||
+      !ParseInt(nodeText, node) || node < 1 || node > kHighestNode)
+    return std::nullopt;
+  return static_cast<int>(node);
 }
 
 std::string DropFileName(int dropType, int node) {

@@ -1,8 +1,9 @@
 // The command line the BBS starts the door with, and the drop files in
 // which it tells the door who is calling.
 //
-// Command line (each argument upper-cased, any order): a digit 1-8 is the
-// node; LOCAL runs without a caller; BIOS is accepted; RBBS, GAP, WWIV and
+// Command line (each argument upper-cased, any order): a number is the
+// node (1 to 250; any other number is refused when the door starts); LOCAL
+// runs without a caller; BIOS is accepted; RBBS, GAP, WWIV and
 // WILDCAT choose the drop file; -COMn (or /COMn) uses the serial device of
 // port n, optionally followed by ",IRQd" and ",base", which are accepted
 // and ignored; -F and -L give the first and last part of the caller's name;
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +45,11 @@ struct DropInfo {
   bool askGraphics = false;
 };
 
+inline constexpr int kHighestNode = 250;
+
 struct CommandLine {
   std::string nodeText = "1";
+  bool nodeGiven = false;  // the node was on the command line
   bool biosVideo = false;
   bool fossilMode = true;
   std::string directory;
@@ -52,6 +57,9 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The node a node text names: 1 to 250, none for anything else.
+std::optional<int> NodeNumber(std::string_view nodeText);
 
 // The file name of drop-file row 1..4 for `node`.
 std::string DropFileName(int dropType, int node);

@@ -41,6 +41,17 @@ TEST(CommandLineTest, NamesTimeNodeAndPort) {
   EXPECT_EQ(a.drop.dropName, "JOHN SMITH");
   EXPECT_EQ(a.drop.dropSeconds, 600);
   EXPECT_EQ(a.nodeText, "3");
+  EXPECT_TRUE(a.nodeGiven);
+  for (auto [text, node] : {std::pair<std::string, int>{"1", 1},
+                            {"9", 9},
+                            {"250", 250},
+                            {"007", 7},
+                            {"0", 0},
+                            {"251", 0},
+                            {"+5", 0},
+                            {"", 0},
+                            {"LOCAL", 0}})
+    EXPECT_EQ(NodeNumber(text).value_or(0), node) << text;
   CommandLine b = ParseCommandLine({"/Lsmith", "/Fjohn", "-COM2,IRQ5,2E8"});
   EXPECT_EQ(b.drop.dropName, "JOHN SMITH");
   EXPECT_FALSE(b.fossilMode);
@@ -142,10 +153,12 @@ class StartDoorTest : public ::testing::Test {
     args.push_back(dir_.path().string());
     int fd = caller.doorFd();
     DoorKit& door = caller.door();
-    StartDoor(door, args, [fd, &door](int, bool) -> std::unique_ptr<Line> {
-      door.AttachLine(nullptr);  // the harness's own line gives its fd back
-      return std::make_unique<StreamLine>(fd, fd);
-    });
+    StartDoor(door, args,
+              [fd, &door](const LineRequest&) -> std::unique_ptr<Line> {
+                // The harness's own line gives its fd back.
+                door.AttachLine(nullptr);
+                return std::make_unique<StreamLine>(fd, fd);
+              });
   }
   TempDir dir_;
 };
@@ -178,6 +191,32 @@ TEST_F(StartDoorTest, AutoDetectionPrefersDoorSysAndNodeNamesDorinfo) {
   EXPECT_EQ(b.session().nodeNumber, 3);
 }
 
+// Nodes 1 to 250 start (the node number names the Dorinfo file); 0 and
+// numbers above 250 end with 21, and the caller is told on his line.
+TEST_F(StartDoorTest, NodesOneToTwoHundredFifty) {
+  for (int node : {1, 8, 9, 200, 250}) {
+    WriteText(dir_ / ("DORINFO" + std::to_string(node) + ".DEF"),
+              Dorinfo("COM1", "1", "5"));
+    TestCaller caller;
+    Start(caller, {std::to_string(node), "RBBS"});
+    EXPECT_EQ(caller.session().nodeNumber, node);
+    EXPECT_EQ(caller.session().callerName, "JOHN SMITH");
+  }
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  for (std::string node : {"0", "251", "1000", "99999999999999999999"}) {
+    TestCaller caller;
+    int code = 0;
+    try {
+      Start(caller, {node, "GAP"});
+    } catch (const base::ProgramExit& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, kExitDropFile) << node;
+    // The line the command line names is open for the exit path's message.
+    EXPECT_TRUE(caller.door().CarrierPresent()) << node;
+  }
+}
+
 TEST_F(StartDoorTest, UnknownGraphicsModeIsAsked) {
   WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "2", "5"));
   for (auto [key, mode] : {std::pair{"\r", 1}, {" ", 1}, {"y", 1}, {"n", 2}}) {
@@ -204,9 +243,10 @@ TEST_F(StartDoorTest, BadDropFilesEndWithTheirExitCodes) {
   EXPECT_EQ(exitCode({}), kExitDropFile);
   WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "1", "5"));
   TestCaller caller;
-  EXPECT_THROW(StartDoor(caller.door(), {dir_.path().string()},
-                         [](int, bool) { return std::unique_ptr<Line>(); }),
-               base::ProgramExit);
+  EXPECT_THROW(
+      StartDoor(caller.door(), {dir_.path().string()},
+                [](const LineRequest&) { return std::unique_ptr<Line>(); }),
+      base::ProgramExit);
 }
 
 TEST_F(StartDoorTest, LocalRunAsksForTheName) {

@@ -9,10 +9,14 @@
 
 namespace murivane::doorkit {
 
-std::unique_ptr<Line> OpenCallerLine(int portIndex, bool fossilMode) {
-  if (fossilMode)
-    return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
-  return SerialLine::Open(SerialDeviceName(portIndex));
+std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) {
+  switch (request.kind) {
+    case LineRequest::Kind::kStandardIo:
+      return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
+    case LineRequest::Kind::kSerialDevice:
+      return SerialLine::Open(SerialDeviceName(request.portIndex));
+  }
+  return nullptr;
 }
 
 namespace {
@@ -40,6 +44,27 @@ void AskGraphics(DoorKit& kit, DropInfo& drop) {
   if (answer == 'N') drop.dropGraphics = kGraphicsAscii;
 }
 
+// Where the command line alone puts the caller: on standard input and
+// output, or on the serial port of -COMn.
+std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
+  if (cl.fossilMode) return LineRequest{};
+  if (cl.drop.dropPort < 1 || cl.drop.dropPort > 8) return std::nullopt;
+  return LineRequest{LineRequest::Kind::kSerialDevice, cl.drop.dropPort - 1};
+}
+
+// The door cannot start: exit code 21, with the reason shown to the caller
+// on the line the command line names, if it can be opened.
+[[noreturn]] void Refuse(DoorKit& kit, const CommandLine& cl,
+                         const LineOpener& openLine) {
+  if (std::optional<LineRequest> request = CommandLineRequest(cl)) {
+    if (std::unique_ptr<Line> line = openLine(*request)) {
+      kit.AttachLine(std::move(line));
+      kit.StartSessionClock();
+    }
+  }
+  base::EndProgram(kExitDropFile);
+}
+
 }  // namespace
 
 void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
@@ -55,13 +80,13 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
     StartLocal(kit);
     return;
   }
-  int node = cl.nodeText.size() == 1 ? cl.nodeText[0] - '0' : 0;
-  if (node < 1 || node > 8) base::EndProgram(kExitDropFile);
-  s.nodeNumber = node;
+  std::optional<int> node = NodeNumber(cl.nodeText);
+  if (!node) Refuse(kit, cl, openLine);
+  s.nodeNumber = *node;
   DropInfo& drop = cl.drop;
-  if (!ReadDropFile(cl.directory, node, drop)) base::EndProgram(kExitDropFile);
+  if (!ReadDropFile(cl.directory, *node, drop)) Refuse(kit, cl, openLine);
   // A port outside 0..8 is a damaged drop file, not a session.
-  if (drop.dropPort < 0 || drop.dropPort > 8) base::EndProgram(kExitDropFile);
+  if (drop.dropPort < 0 || drop.dropPort > 8) Refuse(kit, cl, openLine);
 
   s.callerName = drop.dropName;
   s.sysopName = drop.dropSysop;
@@ -76,7 +101,10 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
     kit.StartSessionClock();
   } else {
     kit.StartSessionClock();
-    std::unique_ptr<Line> line = openLine(drop.dropPort - 1, s.fossilMode);
+    LineRequest request;
+    if (!s.fossilMode)
+      request = {LineRequest::Kind::kSerialDevice, drop.dropPort - 1};
+    std::unique_ptr<Line> line = openLine(request);
     if (!line) base::EndProgram(kExitCarrier);
     kit.AttachLine(std::move(line));
     s.portIndex = drop.dropPort - 1;

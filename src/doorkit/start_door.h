@@ -1,6 +1,11 @@
 // StartDoor: reads the command line and the drop file, opens the caller's
 // line, starts the session clock and draws the status line; in a LOCAL run
 // it asks the sysop for a name instead.
+//
+// A drop file that is missing, unreadable or bad, and a node number outside
+// 1 to 250, end the program with exit code 21. The caller is told why on
+// his line when the command line says where it is (standard input and
+// output, or -COMn); the exit path also tells the BBS's log.
 #pragma once
 
 #include <functional>
@@ -12,14 +17,21 @@
 
 namespace murivane::doorkit {
 
-// Opens the caller's line for port index 0..7: the inherited standard
-// input and output when `fossilMode`, else the serial device. nullptr when
-// it cannot be opened.
-using LineOpener =
-    std::function<std::unique_ptr<Line>(int portIndex, bool fossilMode)>;
+// Where the caller's line is.
+struct LineRequest {
+  enum class Kind {
+    kStandardIo,    // standard input and output
+    kSerialDevice,  // the serial device of port `portIndex` (-COMn)
+  };
+  Kind kind = Kind::kStandardIo;
+  int portIndex = 0;  // COM1 = 0
+};
+
+// Opens the caller's line; nullptr when it cannot be opened.
+using LineOpener = std::function<std::unique_ptr<Line>(const LineRequest&)>;
 
 // The line the door is given in production.
-std::unique_ptr<Line> OpenCallerLine(int portIndex, bool fossilMode);
+std::unique_ptr<Line> OpenCallerLine(const LineRequest& request);
 
 void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
                const LineOpener& openLine = OpenCallerLine);
