@@ -56,7 +56,10 @@ class DoorKit {
   base::Clock& clock() { return clock_; }
 
   // The pieces of the outside world; any may be absent.
-  void AttachLine(std::unique_ptr<Line> line) { line_ = std::move(line); }
+  void AttachLine(std::unique_ptr<Line> line) {
+    line_ = std::move(line);
+    s_.callerAttribute.reset();
+  }
   Line* line() { return line_.get(); }
   void AttachView(LocalView* view) { view_ = view; }
   void AttachKeyboard(LocalKeyboard* keyboard) { keyboard_ = keyboard; }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "doorkit/ansi.h"
 #include "doorkit/cell_screen.h"
 
 namespace murivane::doorkit {
@@ -53,6 +55,10 @@ struct DoorSession {
   int ansiBack = 40;
   bool boldOn = false;
   bool blinkOn = false;
+  // The attribute the caller's terminal has, so that a colour change sends
+  // only what differs. Not known before the first change and after output
+  // was thrown away.
+  std::optional<ansi::Attribute> callerAttribute;
   int warnColumn = 1;
   int warnRow = 1;
   int warnFore = 12;

@@ -155,8 +155,11 @@ void DoorKit::ClearToEnd() {
 }
 
 void DoorKit::SendColours() {
-  SendText(
-      ansi::ColourSequence(s_.blinkOn, s_.boldOn, s_.ansiBack, s_.ansiFore));
+  const ansi::Attribute chosen{s_.blinkOn, s_.boldOn, s_.ansiBack, s_.ansiFore};
+  const std::string change = ansi::AttributeChange(s_.callerAttribute, chosen);
+  if (change.empty()) return;
+  SendText(change);
+  s_.callerAttribute = chosen;
 }
 
 void DoorKit::SetFore(int c) {

@@ -36,6 +36,9 @@ bool DoorKit::CarrierPresent() {
 
 void DoorKit::PurgeOutput() {
   if (line_) line_->PurgeOutput();
+  // The colour changes thrown away may or may not have reached the
+  // terminal.
+  s_.callerAttribute.reset();
 }
 
 void DoorKit::PurgeInput() {

@@ -62,9 +62,10 @@ TEST(SysopChatTest, ChatIsCreditedAndScreenComesBack) {
   EXPECT_EQ(caller.Row(1), "before");  // the region came back
   std::string all = caller.Received();
   EXPECT_NE(all.find("Wall chat mode activated."), std::string::npos);
-  // The sysop types in light cyan, the caller in light green.
-  auto sysop = all.find("\x1b[0;1;40;36m");
-  auto callerColour = all.find("\x1b[0;1;40;32m");
+  // The sysop types in light cyan, the caller in light green (after the
+  // light blue of the heading only the foreground changes).
+  auto sysop = all.find("\x1b[36m");
+  auto callerColour = all.find("\x1b[32m");
   ASSERT_NE(sysop, std::string::npos);
   ASSERT_NE(callerColour, std::string::npos);
   EXPECT_LT(sysop, all.find("hi"));
