@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "doorkit/caller_charset.h"
 #include "doorkit/caller_keys.h"
 #include "doorkit/cell_screen.h"
 #include "doorkit/door_session.h"
@@ -127,6 +128,9 @@ class DoorKit {
     return s_.localMode || (Ansi() && s_.localEcho);
   }
   void SendRaw(std::string_view bytes);
+  void PushToLine(std::uint8_t byte);
+  // Moves the caller's bytes from the line into the key decoder.
+  void DecodeCallerBytes(std::int64_t nowMs);
   void FlushOutput();
   void WriteLocal(std::string_view s, bool holdLastCell);
   void SendColours();
@@ -159,6 +163,7 @@ class DoorKit {
   LocalView* view_ = nullptr;
   LocalKeyboard* keyboard_ = nullptr;
   const HangupWatch* hangup_ = nullptr;
+  Utf8KeyDecoder utf8Keys_;
   CallerKeyDecoder decoder_;
   std::vector<RegionEntry> regions_;
   std::int64_t startDay_ = -1;

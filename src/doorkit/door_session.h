@@ -30,6 +30,8 @@ struct DoorSession {
   bool localMode = false;  // no line: the sysop is the caller
   bool localEcho = true;   // remote output also goes to the local screen
   int graphicsMode = kGraphicsAnsi;
+  // The caller's terminal speaks UTF-8 instead of CP437 (caller_charset.h).
+  bool utf8 = false;
   int portIndex = 0;       // 0 = COM1
   bool fossilMode = true;  // the inherited standard input and output
   bool biosVideo = false;  // accepted for the command line; no effect here

@@ -169,7 +169,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                        !std::filesystem::is_directory(original, ignored);
     if (!a.empty() && (a[0] == '-' || slashOption)) {
       std::string rest = a.substr(1);
-      std::string restOriginal = original.substr(1);
+      if (rest == "UTF8") {
+        cl.utf8 = true;
+        continue;
+      }
       if (rest.find("COM") != std::string::npos) {
         cl.fossilMode = false;
         d.dropPort =

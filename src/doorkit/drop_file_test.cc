@@ -149,16 +149,19 @@ TEST(DropFileTest, BadContentNeverBreaksTheParser) {
 
 class StartDoorTest : public ::testing::Test {
  protected:
-  void Start(TestCaller& caller, std::vector<std::string> args) {
+  void Start(TestCaller& caller, std::vector<std::string> args,
+             std::string_view charsetSetting = "") {
     args.push_back(dir_.path().string());
     int fd = caller.doorFd();
     DoorKit& door = caller.door();
-    StartDoor(door, args,
-              [fd, &door](const LineRequest&) -> std::unique_ptr<Line> {
-                // The harness's own line gives its fd back.
-                door.AttachLine(nullptr);
-                return std::make_unique<StreamLine>(fd, fd);
-              });
+    StartDoor(
+        door, args,
+        [fd, &door](const LineRequest&) -> std::unique_ptr<Line> {
+          // The harness's own line gives its fd back.
+          door.AttachLine(nullptr);
+          return std::make_unique<StreamLine>(fd, fd);
+        },
+        charsetSetting);
   }
   TempDir dir_;
 };
@@ -214,6 +217,26 @@ TEST_F(StartDoorTest, NodesOneToTwoHundredFifty) {
     EXPECT_EQ(code, kExitDropFile) << node;
     // The line the command line names is open for the exit path's message.
     EXPECT_TRUE(caller.door().CarrierPresent()) << node;
+  }
+}
+
+// -UTF8 or MURIV_CHARSET=UTF8 make the caller's terminal a UTF-8 one; the
+// default is CP437.
+TEST_F(StartDoorTest, CharacterSetFromCommandLineOrEnvironment) {
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string setting;
+    bool utf8;
+  } cases[] = {
+      {{}, "", false},        {{"-UTF8"}, "", true}, {{"/utf8"}, "", true},
+      {{}, "UTF8", true},     {{}, "utf-8", true},   {{}, "CP437", false},
+      {{"-UTF8"}, "x", true}, {{"-UTF"}, "", false},
+  };
+  for (const Case& c : cases) {
+    TestCaller caller;
+    Start(caller, c.args, c.setting);
+    EXPECT_EQ(caller.session().utf8, c.utf8) << c.setting;
   }
 }
 

@@ -34,8 +34,16 @@ DoorKit::~DoorKit() = default;
 void DoorKit::SendChar(std::uint8_t c) {
   if (!CarrierPresent()) LostCarrier();
   if (!Ansi()) c = AsciiFallback(c);
+  if (!s_.utf8) {
+    PushToLine(c);
+    return;
+  }
+  for (char b : Utf8ForCaller(c)) PushToLine(static_cast<std::uint8_t>(b));
+}
+
+void DoorKit::PushToLine(std::uint8_t byte) {
   ByteRing& tx = line_->tx();
-  while (!tx.Push(c)) {
+  while (!tx.Push(byte)) {
     // The ring is full: let the device take some and wait for room.
     line_->Pump();
     if (!tx.full()) continue;

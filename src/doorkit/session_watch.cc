@@ -43,6 +43,7 @@ void DoorKit::PurgeOutput() {
 
 void DoorKit::PurgeInput() {
   if (line_) line_->PurgeInput();
+  utf8Keys_.Clear();
   decoder_.Clear();
 }
 
@@ -95,12 +96,28 @@ void DoorKit::ServeLocalKeys() {
   }
 }
 
+void DoorKit::DecodeCallerBytes(std::int64_t nowMs) {
+  while (!decoder_.HasKey(nowMs) && !line_->rx().empty()) {
+    std::uint8_t byte = line_->rx().Pop();
+    if (!s_.utf8) {
+      decoder_.Feed(byte, nowMs);
+      continue;
+    }
+    utf8Keys_.Feed(byte);
+    while (utf8Keys_.HasOutput()) {
+      if (std::optional<std::uint8_t> key = utf8Keys_.Take())
+        decoder_.Feed(*key, nowMs);
+      else
+        Beep();  // no CP437 form: refused like any key that is not taken
+    }
+  }
+}
+
 bool DoorKit::CallerKeyReady() {
   if (!line_) return false;
   line_->Pump();
   std::int64_t now = Millis(clock_.Now());
-  while (!decoder_.HasKey(now) && !line_->rx().empty())
-    decoder_.Feed(line_->rx().Pop(), now);
+  DecodeCallerBytes(now);
   return decoder_.HasKey(now);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/exit.h"
 #include "doorkit/drop_file.h"
@@ -17,6 +18,16 @@ std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) {
       return SerialLine::Open(SerialDeviceName(request.portIndex));
   }
   return nullptr;
+}
+
+bool IsUtf8Setting(std::string_view setting) {
+  std::string upper = UpperText(setting);
+  return upper == "UTF8" || upper == "UTF-8";
+}
+
+std::string CharsetSetting() {
+  const char* value = std::getenv(kCharsetSetting);
+  return value != nullptr ? value : "";
 }
 
 namespace {
@@ -68,7 +79,7 @@ std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
 }  // namespace
 
 void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
-               const LineOpener& openLine) {
+               const LineOpener& openLine, std::string_view charsetSetting) {
   DoorSession& s = kit.session();
   s.callerName.clear();
   s.sysopName.clear();
@@ -76,6 +87,7 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   CommandLine cl = ParseCommandLine(args);
   s.biosVideo = cl.biosVideo;
   s.fossilMode = cl.fossilMode;
+  s.utf8 = cl.utf8 || IsUtf8Setting(charsetSetting);
   if (cl.nodeText == "LOCAL") {
     StartLocal(kit);
     return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doorkit/door_kit.h"
@@ -33,7 +34,16 @@ using LineOpener = std::function<std::unique_ptr<Line>(const LineRequest&)>;
 // The line the door is given in production.
 std::unique_ptr<Line> OpenCallerLine(const LineRequest& request);
 
+// The environment variable that says what the caller's terminal speaks,
+// for BBS packages that cannot change a door's command line per caller:
+// "UTF8" (or "UTF-8", in any case) is UTF-8, anything else CP437.
+inline constexpr const char* kCharsetSetting = "MURIV_CHARSET";
+bool IsUtf8Setting(std::string_view setting);
+// Its value in the environment ("" when unset).
+std::string CharsetSetting();
+
 void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
-               const LineOpener& openLine = OpenCallerLine);
+               const LineOpener& openLine = OpenCallerLine,
+               std::string_view charsetSetting = CharsetSetting());
 
 }  // namespace murivane::doorkit

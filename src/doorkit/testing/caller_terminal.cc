@@ -21,7 +21,8 @@ VTermScreenCallbacks MakeCallbacks(int (*bell)(void*)) {
 
 }  // namespace
 
-CallerTerminal::CallerTerminal() : vt_(vterm_new(25, 80)) {
+CallerTerminal::CallerTerminal(bool utf8)
+    : utf8_(utf8), vt_(vterm_new(25, 80)) {
   // The door's bytes are CP437; they are turned into UTF-8 on the way in,
   // so that bytes 0x80..0x9F are characters and not C1 controls, and the
   // bytes below 0x20 that a BBS terminal shows as pictures (arrows, the
@@ -41,6 +42,10 @@ int CallerTerminal::OnBell(void* user) {
 }
 
 void CallerTerminal::Feed(std::string_view bytes) {
+  if (utf8_) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
   std::string utf8;
   for (char c : bytes) {
     auto b = static_cast<std::uint8_t>(c);

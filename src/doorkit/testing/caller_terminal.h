@@ -23,7 +23,9 @@ struct CallerCell {
 
 class CallerTerminal {
  public:
-  CallerTerminal();
+  // A UTF-8 terminal takes the door's bytes as UTF-8; a CP437 one (the
+  // default) shows each byte's PC glyph.
+  explicit CallerTerminal(bool utf8 = false);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -41,6 +43,7 @@ class CallerTerminal {
 
  private:
   static int OnBell(void* user);
+  bool utf8_;
   VTerm* vt_;
   VTermScreen* screen_;
   int bells_ = 0;

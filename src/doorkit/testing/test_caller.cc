@@ -14,11 +14,15 @@
 namespace murivane::doorkit::testing {
 
 TestCaller::TestCaller(CallerOptions options)
-    : options_(options), clock_(options.start), waiter_(clock_) {
+    : options_(options),
+      clock_(options.start),
+      waiter_(clock_),
+      terminal_(options.utf8) {
   door_ = std::make_unique<DoorKit>(clock_, waiter_);
   DoorSession& s = door_->session();
   s.timeLimit = options.timeLimit;
   s.localEcho = options.localEcho;
+  s.utf8 = options.utf8;
   s.graphicsMode =
       options.kind == CallKind::kAscii ? kGraphicsAscii : kGraphicsAnsi;
   door_->AttachKeyboard(&keyboard_);

@@ -62,6 +62,8 @@ enum class Transport { kSocketPair, kPseudoTerminal };
 struct CallerOptions {
   CallKind kind = CallKind::kAnsi;
   Transport transport = Transport::kSocketPair;
+  // The caller's terminal speaks UTF-8, and the door knows it.
+  bool utf8 = false;
   bool localEcho = true;
   base::LocalTime start{2024, 5, 1, 12 * 3600, 0};
   int timeLimit = 18000;
