@@ -173,6 +173,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.utf8 = true;
         continue;
       }
+      if (rest == "TELNET") {
+        cl.telnet = true;
+        continue;
+      }
       if (rest.find("COM") != std::string::npos) {
         cl.fossilMode = false;
         d.dropPort =

@@ -7,8 +7,9 @@
 // WILDCAT choose the drop file; -COMn (or /COMn) uses the serial device of
 // port n, optionally followed by ",IRQd" and ",base", which are accepted
 // and ignored; -F and -L give the first and last part of the caller's name;
-// -T the time allowance in seconds; -UTF8 says the caller's terminal speaks
-// UTF-8; anything else is the drop file's
+// -T the time allowance in seconds; -TELNET says standard input and output
+// carry a raw telnet stream; -UTF8 says the caller's terminal speaks UTF-8;
+// anything else is the drop file's
 // directory (kept as spelled: Linux names are case-sensitive). An argument
 // starting with "/" is an option only when it has no other "/" and names
 // no existing directory; otherwise it is a directory.
@@ -53,7 +54,8 @@ struct CommandLine {
   bool nodeGiven = false;  // the node was on the command line
   bool biosVideo = false;
   bool fossilMode = true;
-  bool utf8 = false;  // -UTF8
+  bool utf8 = false;    // -UTF8
+  bool telnet = false;  // -TELNET
   std::string directory;
   DropInfo drop;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/exit.h"
 #include "doorkit/start_door.h"
 #include "doorkit/testing/test_caller.h"
@@ -42,6 +44,13 @@ TEST(CommandLineTest, NamesTimeNodeAndPort) {
   EXPECT_EQ(a.drop.dropSeconds, 600);
   EXPECT_EQ(a.nodeText, "3");
   EXPECT_TRUE(a.nodeGiven);
+  EXPECT_FALSE(a.telnet);
+  EXPECT_FALSE(a.utf8);
+  CommandLine t = ParseCommandLine({"-telnet", "/UTF8", "-T60"});
+  EXPECT_TRUE(t.telnet);
+  EXPECT_TRUE(t.utf8);
+  EXPECT_EQ(t.drop.dropSeconds, 60);
+  EXPECT_FALSE(ParseCommandLine({"-TELNETS"}).telnet);
   for (auto [text, node] : {std::pair<std::string, int>{"1", 1},
                             {"9", 9},
                             {"250", 250},
@@ -217,6 +226,43 @@ TEST_F(StartDoorTest, NodesOneToTwoHundredFifty) {
     EXPECT_EQ(code, kExitDropFile) << node;
     // The line the command line names is open for the exit path's message.
     EXPECT_TRUE(caller.door().CarrierPresent()) << node;
+  }
+}
+
+// The line the door asks for: standard input and output, with the telnet
+// protocol after -TELNET, or the serial device of -COMn.
+TEST_F(StartDoorTest, TheLineTheCommandLineNames) {
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  using Kind = LineRequest::Kind;
+  struct Case {
+    std::vector<std::string> args;
+    Kind kind;
+    int port;
+    bool telnet;
+  } cases[] = {
+      {{}, Kind::kStandardIo, 0, false},
+      {{"-TELNET"}, Kind::kStandardIo, 0, true},
+      {{"-COM2"}, Kind::kSerialDevice, 1, false},
+  };
+  for (const Case& c : cases) {
+    TestCaller caller;
+    std::vector<std::string> args = c.args;
+    args.push_back(dir_.path().string());
+    std::optional<LineRequest> asked;
+    int fd = caller.doorFd();
+    DoorKit& door = caller.door();
+    StartDoor(
+        door, args,
+        [&](const LineRequest& request) -> std::unique_ptr<Line> {
+          asked = request;
+          door.AttachLine(nullptr);
+          return std::make_unique<StreamLine>(fd, fd);
+        },
+        "");
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->kind, c.kind);
+    EXPECT_EQ(asked->portIndex, c.port);
+    EXPECT_EQ(asked->telnet, c.telnet);
   }
 }
 

@@ -51,7 +51,7 @@ void DoorKit::DrainOutput(int timeoutMs) {
   if (!line_) return;
   std::int64_t end = Millis(clock_.Now()) + timeoutMs;
   line_->Pump();
-  while (!line_->tx().empty() && line_->CarrierPresent()) {
+  while (line_->outputPending() && line_->CarrierPresent()) {
     std::int64_t left = end - Millis(clock_.Now());
     if (left <= 0) return;
     std::vector<pollfd> fds;
@@ -226,7 +226,7 @@ void DoorKit::PauseTenths(int tenths) {
     std::vector<pollfd> fds;
     if (line_ && Remote()) {
       line_->Pump();
-      if (!line_->tx().empty()) line_->AddPollFds(fds);
+      if (line_->outputPending()) line_->AddPollFds(fds);
       std::erase_if(fds, [](const pollfd& p) { return !(p.events & POLLOUT); });
       for (auto& p : fds) p.events = POLLOUT;
     }

@@ -13,7 +13,8 @@ namespace murivane::doorkit {
 std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) {
   switch (request.kind) {
     case LineRequest::Kind::kStandardIo:
-      return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
+      return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
+                                          request.telnet);
     case LineRequest::Kind::kSerialDevice:
       return SerialLine::Open(SerialDeviceName(request.portIndex));
   }
@@ -58,7 +59,8 @@ void AskGraphics(DoorKit& kit, DropInfo& drop) {
 // Where the command line alone puts the caller: on standard input and
 // output, or on the serial port of -COMn.
 std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
-  if (cl.fossilMode) return LineRequest{};
+  if (cl.fossilMode)
+    return LineRequest{LineRequest::Kind::kStandardIo, 0, cl.telnet};
   if (cl.drop.dropPort < 1 || cl.drop.dropPort > 8) return std::nullopt;
   return LineRequest{LineRequest::Kind::kSerialDevice, cl.drop.dropPort - 1};
 }
@@ -113,7 +115,7 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
     kit.StartSessionClock();
   } else {
     kit.StartSessionClock();
-    LineRequest request;
+    LineRequest request{LineRequest::Kind::kStandardIo, 0, cl.telnet};
     if (!s.fossilMode)
       request = {LineRequest::Kind::kSerialDevice, drop.dropPort - 1};
     std::unique_ptr<Line> line = openLine(request);

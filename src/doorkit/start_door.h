@@ -25,7 +25,8 @@ struct LineRequest {
     kSerialDevice,  // the serial device of port `portIndex` (-COMn)
   };
   Kind kind = Kind::kStandardIo;
-  int portIndex = 0;  // COM1 = 0
+  int portIndex = 0;    // COM1 = 0
+  bool telnet = false;  // the line carries the telnet protocol
 };
 
 // Opens the caller's line; nullptr when it cannot be opened.
