@@ -32,7 +32,7 @@ struct DoorSession {
   int graphicsMode = kGraphicsAnsi;
   // The caller's terminal speaks UTF-8 instead of CP437 (caller_charset.h).
   bool utf8 = false;
-  int portIndex = 0;       // 0 = COM1
+  int portIndex = 0;       // 0 = COM1; -1 a line handed over by DOOR32.SYS
   bool fossilMode = true;  // the inherited standard input and output
   bool biosVideo = false;  // accepted for the command line; no effect here
   int statusRows = 2;

@@ -23,7 +23,14 @@
 //   Door.Sys        1 port (col 4), 10 caller's name, 19 minutes, 20 graphics
 //   Chain.Txt       2 caller's name, 13 port, 14 graphics, 16 minutes
 //   Callinfo.Bbs    1 caller's name, 5 minutes, 6 graphics, 29 port (col 4)
-// File names are matched without regard to case.
+//   Door32.Sys      1 comm type (0 local, 1 serial, 2 telnet), 2 the comm
+//                   or socket handle, 6 real name, 9 minutes, 10 emulation
+//                   (0 ASCII, 1 and up ANSI), 11 node number
+// File names are matched without regard to case. DOOR32.SYS's lines 3, 4,
+// 5, 7 and 8 (baud rate, BBS software, user record, handle, security
+// level) are not used. It is bad (exit 21 when the door starts) without a
+// comm type 0 to 2, or without a handle for types 1 and 2, or with a node
+// outside 1 to 250 when the command line names none.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +42,15 @@
 
 namespace murivane::doorkit {
 
+inline constexpr int kDoor32 = 5;  // the drop-file row of DOOR32.SYS
+
+// A number in a DOOR32.SYS line that is not there, or is no number.
+inline constexpr int kMissing = -1;
+inline constexpr int kJunk = -2;
+
 struct DropInfo {
-  int dropType = 0;  // 1 Dorinfo, 2 Door, 3 Chain, 4 Callinfo; 0 not given
+  int dropType = 0;  // 1 Dorinfo, 2 Door, 3 Chain, 4 Callinfo, 5 Door32;
+                     // 0 not given
   int dropPort = 0;  // 1..8; 0 = none (local)
   std::string dropName;
   std::string dropSysop;
@@ -45,7 +59,15 @@ struct DropInfo {
   std::int32_t dropSeconds = 0;
   // The graphics line asked the question "use ANSI?".
   bool askGraphics = false;
+  // DOOR32.SYS: the comm type, the descriptor the line is on, the node.
+  int commType = kMissing;
+  int commHandle = kMissing;
+  int fileNode = kMissing;
 };
+
+// DOOR32.SYS names a line the door can use: comm type 0 (local), or 1
+// (serial) and 2 (telnet) with a handle.
+bool Door32Usable(const DropInfo& info);
 
 inline constexpr int kHighestNode = 250;
 
@@ -65,7 +87,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The node a node text names: 1 to 250, none for anything else.
 std::optional<int> NodeNumber(std::string_view nodeText);
 
-// The file name of drop-file row 1..4 for `node`.
+// The file name of drop-file row 1..5 for `node`.
 std::string DropFileName(int dropType, int node);
 
 // Applies the lines of drop-file row `dropType` held in `content`.

@@ -156,22 +156,29 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& device) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<SerialLine>(new SerialLine(base::File(fd)));
+  return std::unique_ptr<SerialLine>(new SerialLine(base::File(fd), false));
 }
 
-SerialLine::SerialLine(base::File file)
+std::unique_ptr<SerialLine> SerialLine::Adopt(int fd) {
+  if (!::isatty(fd)) return nullptr;
+  return std::unique_ptr<SerialLine>(new SerialLine(base::File(fd), true));
+}
+
+SerialLine::SerialLine(base::File file, bool adopted)
     : Line(file.fd(), file.fd()), file_(std::move(file)) {
+  if (adopted) adoptedFlags_.emplace(file_.fd());
   raw_.emplace(file_.fd());
   int status = 0;
   hasModemLines_ = ::ioctl(file_.fd(), TIOCMGET, &status) == 0;
-  if (hasModemLines_) {
+  ownsDtr_ = !adopted && hasModemLines_;
+  if (ownsDtr_) {
     int dtr = TIOCM_DTR;
     ::ioctl(file_.fd(), TIOCMBIS, &dtr);
   }
 }
 
 SerialLine::~SerialLine() {
-  if (hasModemLines_) {
+  if (ownsDtr_) {
     int dtr = TIOCM_DTR;
     ::ioctl(file_.fd(), TIOCMBIC, &dtr);
   }

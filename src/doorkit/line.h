@@ -112,18 +112,25 @@ class SerialLine final : public Line {
  public:
   // Opens `device`; nullptr when it cannot be opened.
   static std::unique_ptr<SerialLine> Open(const std::string& device);
+  // Takes over a serial line the BBS handed over open (DOOR32.SYS): its
+  // modem lines are left as the BBS set them, before and after. nullptr
+  // when `fd` is no terminal.
+  static std::unique_ptr<SerialLine> Adopt(int fd);
   ~SerialLine() override;
   int carrierPollMs() const override { return hasModemLines_ ? 1000 : -1; }
 
  private:
-  explicit SerialLine(base::File file);
+  // An adopted line keeps its modem lines and gets its flags back.
+  SerialLine(base::File file, bool adopted);
   bool ModemCarrier() override;
   void DiscardDeviceInput() override;
   void DiscardDeviceOutput() override;
 
   base::File file_;
+  std::optional<NonBlocking> adoptedFlags_;
   std::optional<RawTerminal> raw_;
   bool hasModemLines_ = false;
+  bool ownsDtr_ = false;  // raised at open, dropped at close
 };
 
 // The device of port index 0..7 (COM1 = /dev/ttyS0), or the device named

@@ -1,5 +1,6 @@
 #include "doorkit/start_door.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,12 @@ std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) {
                                           request.telnet);
     case LineRequest::Kind::kSerialDevice:
       return SerialLine::Open(SerialDeviceName(request.portIndex));
+    case LineRequest::Kind::kInheritedSerial:
+      return SerialLine::Adopt(request.handle);
+    case LineRequest::Kind::kInheritedSocket:
+      // A descriptor that is not open is no line.
+      if (::fcntl(request.handle, F_GETFD) < 0) return nullptr;
+      return std::make_unique<StreamLine>(request.handle, request.handle, true);
   }
   return nullptr;
 }
@@ -57,12 +64,30 @@ void AskGraphics(DoorKit& kit, DropInfo& drop) {
 }
 
 // Where the command line alone puts the caller: on standard input and
-// output, or on the serial port of -COMn.
+// output, or on the serial port of -COMn. Not known for DOOR32.SYS, whose
+// line is in the file.
 std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
+  if (cl.drop.dropType == kDoor32) return std::nullopt;
   if (cl.fossilMode)
     return LineRequest{LineRequest::Kind::kStandardIo, 0, cl.telnet};
   if (cl.drop.dropPort < 1 || cl.drop.dropPort > 8) return std::nullopt;
   return LineRequest{LineRequest::Kind::kSerialDevice, cl.drop.dropPort - 1};
+}
+
+// The caller's line once the drop file is read; none for a local session.
+std::optional<LineRequest> LineOfDropFile(const CommandLine& cl) {
+  const DropInfo& drop = cl.drop;
+  using Kind = LineRequest::Kind;
+  if (drop.dropType == kDoor32) {
+    if (drop.commType == 0) return std::nullopt;
+    if (drop.commType == 1)
+      return LineRequest{Kind::kInheritedSerial, 0, false, drop.commHandle};
+    return LineRequest{Kind::kInheritedSocket, 0, true, drop.commHandle};
+  }
+  if (drop.dropPort == 0) return std::nullopt;
+  if (!cl.fossilMode)
+    return LineRequest{Kind::kSerialDevice, drop.dropPort - 1};
+  return LineRequest{Kind::kStandardIo, 0, cl.telnet};
 }
 
 // The door cannot start: exit code 21, with the reason shown to the caller
@@ -101,6 +126,15 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   if (!ReadDropFile(cl.directory, *node, drop)) Refuse(kit, cl, openLine);
   // A port outside 0..8 is a damaged drop file, not a session.
   if (drop.dropPort < 0 || drop.dropPort > 8) Refuse(kit, cl, openLine);
+  const bool door32 = drop.dropType == kDoor32;
+  if (door32) {
+    // The file names the line; -COMn has nothing to choose.
+    s.fossilMode = true;
+    if (!Door32Usable(drop)) Refuse(kit, cl, openLine);
+    // The command line's node wins; the file's must be good when it is used.
+    if (!cl.nodeGiven && drop.fileNode == kJunk) Refuse(kit, cl, openLine);
+    if (!cl.nodeGiven && drop.fileNode > 0) s.nodeNumber = drop.fileNode;
+  }
 
   s.callerName = drop.dropName;
   s.sysopName = drop.dropSysop;
@@ -109,19 +143,17 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   std::int32_t t = drop.dropSeconds != 0 ? drop.dropSeconds : s.timeLimit;
   if (t < s.timeLimit) s.timeLimit = static_cast<int>(t);
 
-  if (drop.dropPort == 0) {
+  std::optional<LineRequest> request = LineOfDropFile(cl);
+  kit.StartSessionClock();
+  if (!request) {
     s.localMode = true;
     s.localEcho = true;
-    kit.StartSessionClock();
   } else {
-    kit.StartSessionClock();
-    LineRequest request{LineRequest::Kind::kStandardIo, 0, cl.telnet};
-    if (!s.fossilMode)
-      request = {LineRequest::Kind::kSerialDevice, drop.dropPort - 1};
-    std::unique_ptr<Line> line = openLine(request);
+    std::unique_ptr<Line> line = openLine(*request);
     if (!line) base::EndProgram(kExitCarrier);
     kit.AttachLine(std::move(line));
-    s.portIndex = drop.dropPort - 1;
+    // A handed-over descriptor is no COM port.
+    s.portIndex = door32 ? -1 : drop.dropPort - 1;
   }
   // The question is asked once the line is open, so the caller can answer.
   if (drop.askGraphics) {

@@ -2,6 +2,11 @@
 // line, starts the session clock and draws the status line; in a LOCAL run
 // it asks the sysop for a name instead.
 //
+// The caller's line: standard input and output (with -TELNET, carrying the
+// telnet protocol), the serial device of -COMn, or what DOOR32.SYS names:
+// the descriptor of an open serial line, or of a connected TCP socket on
+// which the door speaks telnet and leaves standard input and output alone.
+//
 // A drop file that is missing, unreadable or bad, and a node number outside
 // 1 to 250, end the program with exit code 21. The caller is told why on
 // his line when the command line says where it is (standard input and
@@ -21,12 +26,15 @@ namespace murivane::doorkit {
 // Where the caller's line is.
 struct LineRequest {
   enum class Kind {
-    kStandardIo,    // standard input and output
-    kSerialDevice,  // the serial device of port `portIndex` (-COMn)
+    kStandardIo,       // standard input and output
+    kSerialDevice,     // the serial device of port `portIndex` (-COMn)
+    kInheritedSerial,  // the open serial line `handle` (DOOR32.SYS type 1)
+    kInheritedSocket,  // the connected socket `handle` (DOOR32.SYS type 2)
   };
   Kind kind = Kind::kStandardIo;
   int portIndex = 0;    // COM1 = 0
   bool telnet = false;  // the line carries the telnet protocol
+  int handle = -1;      // the descriptor the door inherited
 };
 
 // Opens the caller's line; nullptr when it cannot be opened.
