@@ -2,7 +2,12 @@
 # Benchmarks of the door kit: wake-ups and CPU while a remote caller is idle
 # for 30 seconds (goal: at most one wake-up a second, under 0.1 % of a
 # core), the median time from a key written into the line to its echo
-# (goal: under 1 ms), and the bytes and time of a full coloured wall page.
+# (goal: under 1 ms), and the bytes of a full coloured wall page at 2400
+# bit/s, with every colour change sent in full (the reference: what the door
+# sent before) and with only what differs from the terminal's attribute
+# (goal: at most 0.6 of the reference; when both colours change on every
+# cell, two colour codes make every change at least eight bytes, so no
+# in-order page can go below about 0.75 there).
 # For comparison, the wake-ups of `cat` blocked on an idle pipe over the
 # same time, read from /proc.
 set -eu

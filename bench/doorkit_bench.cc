@@ -1,5 +1,6 @@
 // Door kit figures: how often an idle door wakes up, how long a key takes
-// to come back as its echo, and what a full wall page costs an ANSI caller.
+// to come back as its echo, and what a full wall page costs an ANSI caller
+// with every colour change in full and with only what differs.
 //
 //   doorkit_bench [idle seconds, default 30]
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,7 +132,13 @@ void KeyToEcho() {
       1000.0 / micros[micros.size() / 2]);
 }
 
-void WallPage() {
+// The bytes an ANSI caller gets for 20 rows of 79 cells, each cell with the
+// colours `colour` gives it. With `forget` the kit forgets the terminal's
+// attribute before every change, so that each change goes out in full as it
+// did before changes were shortened.
+std::size_t PageBytes(
+    bool forget, const std::function<std::pair<int, int>(int, int)>& colour,
+    double& ms) {
   int fds[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
   std::size_t bytes = 0;
@@ -146,26 +154,39 @@ void WallPage() {
   {
     auto door = MakeDoor(clock, waiter, fds[1]);
     door->ClearScreen();
-    // 20 lines of 79 characters, each character its own colour pair.
     for (int row = 1; row <= 20; ++row) {
       door->MoveCursor(1, row);
       for (int column = 1; column <= 79; ++column) {
-        door->SetColours((row + column) % 16, column % 8);
+        if (forget) door->session().callerAttribute.reset();
+        auto [fore, back] = colour(row, column);
+        door->SetColours(fore, back);
         door->ShowText(std::string(1, static_cast<char>('A' + column % 26)));
       }
     }
     door->DrainOutput(5000);
   }
-  double ms =
-      std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   shutdown(fds[1], SHUT_RDWR);
   reader.join();
   close(fds[0]);
   close(fds[1]);
+  return bytes;
+}
+
+void WallPage(const char* name,
+              const std::function<std::pair<int, int>(int, int)>& colour) {
+  double msBefore = 0, msAfter = 0;
+  std::size_t before = PageBytes(true, colour, msBefore);
+  std::size_t after = PageBytes(false, colour, msAfter);
+  auto seconds = [](std::size_t n) {
+    return static_cast<double>(n) * 10 / 2400;
+  };
   std::printf(
-      "wall page (20 lines x 79 cells, colour change per cell): "
-      "%zu bytes in %.2f ms; at 2400 bit/s that is %.1f s\n",
-      bytes, ms, static_cast<double>(bytes) * 10 / 2400);
+      "wall page, %s: every change in full %zu bytes (%.1f s at 2400 bit/s), "
+      "only what differs %zu bytes (%.1f s) in %.2f ms; ratio %.3f "
+      "(goal at most 0.6)\n",
+      name, before, seconds(before), after, seconds(after), msAfter,
+      static_cast<double>(after) / static_cast<double>(before));
 }
 
 }  // namespace
@@ -173,7 +194,16 @@ void WallPage() {
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
   KeyToEcho();
-  WallPage();
+  // Both colours change on every cell: the page of the door's first
+  // measurement (19,233 bytes with every change in full).
+  WallPage("both colours change on every cell", [](int row, int column) {
+    return std::pair{(row + column) % 16, column % 8};
+  });
+  // Graffiti as callers colour it: a new foreground on every cell, one
+  // background per row.
+  WallPage("the foreground changes on every cell", [](int row, int column) {
+    return std::pair{(row + column) % 16, row % 8};
+  });
   Idle(seconds);
   return 0;
 }

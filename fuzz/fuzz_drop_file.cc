@@ -1,5 +1,6 @@
-// Random drop files and command lines: the parsers must not crash and must
-// keep every text within its field.
+// Random drop files (DOOR32.SYS among them) and command lines: the parsers
+// must not crash, must keep every text within its field and every number
+// within its range.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,12 +12,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size == 0) return 0;
-  int type = data[0] % 4 + 1;
+  int type = data[0] % 5 + 1;
   std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
   murivane::doorkit::DropInfo info;
   murivane::doorkit::ApplyDropFile(type, content, info);
   if (info.dropName.size() > 40 || info.dropSysop.size() > 40 ||
       info.dropBoard.size() > 40 || info.dropSeconds < 0)
+    std::abort();
+  // DOOR32.SYS numbers are in range or marked missing or junk.
+  using murivane::doorkit::kJunk;
+  if (info.commType < kJunk || info.commType > 2 || info.commHandle < kJunk ||
+      info.fileNode < kJunk || info.fileNode == 0 ||
+      info.fileNode > murivane::doorkit::kHighestNode)
+    std::abort();
+  if (murivane::doorkit::Door32Usable(info) && info.commType != 0 &&
+      info.commHandle < 0)
     std::abort();
   std::vector<std::string> args;
   std::string arg;

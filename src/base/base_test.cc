@@ -10,6 +10,7 @@
 #include "base/io_result.h"
 #include "base/le_codec.h"
 #include "base/pstring.h"
+#include "base/terminal_text.h"
 #include "testing/temp_dir.h"
 
 namespace murivane::base {
@@ -39,6 +40,19 @@ TEST(Cp437, GlyphsAndRoundTrip) {
   }
   EXPECT_FALSE(UnicodeToCp437(0x20AC).has_value());  // the euro sign
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+}
+
+// Only the bytes a terminal acts on are controls; the CP437 glyphs below
+// 0x20 that posts use as special characters (arrows, pilcrow) stay.
+TEST(TerminalText, ControlsAreBlankedAndGlyphsKept) {
+  std::string controls;
+  for (unsigned b = 0; b < 256; ++b)
+    if (IsTerminalControl(static_cast<std::uint8_t>(b)))
+      controls += static_cast<char>(b);
+  EXPECT_EQ(controls, std::string("\0\a\b\t\n\v\f\r\x1B\x7F", 10));
+  EXPECT_EQ(WithoutTerminalControls(
+                std::string("Evil\x1B]0;x\a\b\0\x10\x1E\xDB", 15)),
+            "Evil ]0;x   \x10\x1E\xDB");
 }
 
 TEST(Codec, LittleEndianFields) {

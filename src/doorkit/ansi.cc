@@ -38,6 +38,24 @@ std::string ColourSequence(bool blink, bool bold, int backCode, int foreCode) {
   return s;
 }
 
+std::string AttributeChange(const std::optional<Attribute>& from,
+                            const Attribute& to) {
+  if (from == to) return {};
+  if (!from || (from->bold && !to.bold) || (from->blink && !to.blink))
+    return ColourSequence(to.blink, to.bold, to.backCode, to.foreCode);
+  std::string s = "\x1b[";
+  auto add = [&s](int code) {
+    if (s.size() > 2) s += ';';
+    s += std::to_string(code);
+  };
+  if (to.blink && !from->blink) add(5);
+  if (to.bold && !from->bold) add(1);
+  if (to.backCode != from->backCode) add(to.backCode);
+  if (to.foreCode != from->foreCode) add(to.foreCode);
+  s += 'm';
+  return s;
+}
+
 std::string CursorSequence(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "doorkit/caller_charset.h"
 #include "doorkit/caller_keys.h"
 #include "doorkit/cell_screen.h"
 #include "doorkit/door_session.h"
@@ -56,7 +57,10 @@ class DoorKit {
   base::Clock& clock() { return clock_; }
 
   // The pieces of the outside world; any may be absent.
-  void AttachLine(std::unique_ptr<Line> line) { line_ = std::move(line); }
+  void AttachLine(std::unique_ptr<Line> line) {
+    line_ = std::move(line);
+    s_.callerAttribute.reset();
+  }
   Line* line() { return line_.get(); }
   void AttachView(LocalView* view) { view_ = view; }
   void AttachKeyboard(LocalKeyboard* keyboard) { keyboard_ = keyboard; }
@@ -124,6 +128,9 @@ class DoorKit {
     return s_.localMode || (Ansi() && s_.localEcho);
   }
   void SendRaw(std::string_view bytes);
+  void PushToLine(std::uint8_t byte);
+  // Moves the caller's bytes from the line into the key decoder.
+  void DecodeCallerBytes(std::int64_t nowMs);
   void FlushOutput();
   void WriteLocal(std::string_view s, bool holdLastCell);
   void SendColours();
@@ -156,6 +163,7 @@ class DoorKit {
   LocalView* view_ = nullptr;
   LocalKeyboard* keyboard_ = nullptr;
   const HangupWatch* hangup_ = nullptr;
+  Utf8KeyDecoder utf8Keys_;
   CallerKeyDecoder decoder_;
   std::vector<RegionEntry> regions_;
   std::int64_t startDay_ = -1;

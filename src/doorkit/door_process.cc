@@ -7,8 +7,8 @@
 
 namespace murivane::doorkit {
 
-DoorProcess::DoorProcess() : brokenPipe_(SIGPIPE) {
-  if (::isatty(STDIN_FILENO)) rawInput_.emplace(STDIN_FILENO);
+DoorProcess::DoorProcess(bool rawInput) : brokenPipe_(SIGPIPE) {
+  if (rawInput && ::isatty(STDIN_FILENO)) rawInput_.emplace(STDIN_FILENO);
 }
 
 DoorProcess::~DoorProcess() = default;

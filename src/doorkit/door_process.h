@@ -24,7 +24,9 @@ class DoorKit;
 
 class DoorProcess {
  public:
-  DoorProcess();
+  // Without `rawInput` standard input is left as it is: the caller is on a
+  // line DOOR32.SYS names.
+  explicit DoorProcess(bool rawInput = true);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;

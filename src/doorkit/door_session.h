@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "doorkit/ansi.h"
 #include "doorkit/cell_screen.h"
 
 namespace murivane::doorkit {
@@ -28,7 +30,9 @@ struct DoorSession {
   bool localMode = false;  // no line: the sysop is the caller
   bool localEcho = true;   // remote output also goes to the local screen
   int graphicsMode = kGraphicsAnsi;
-  int portIndex = 0;       // 0 = COM1
+  // The caller's terminal speaks UTF-8 instead of CP437 (caller_charset.h).
+  bool utf8 = false;
+  int portIndex = 0;       // 0 = COM1; -1 a line handed over by DOOR32.SYS
   bool fossilMode = true;  // the inherited standard input and output
   bool biosVideo = false;  // accepted for the command line; no effect here
   int statusRows = 2;
@@ -53,13 +57,17 @@ struct DoorSession {
   int ansiBack = 40;
   bool boldOn = false;
   bool blinkOn = false;
+  // The attribute the caller's terminal has, so that a colour change sends
+  // only what differs. Not known before the first change and after output
+  // was thrown away.
+  std::optional<ansi::Attribute> callerAttribute;
   int warnColumn = 1;
   int warnRow = 1;
   int warnFore = 12;
   int warnBack = 0;
   std::int32_t lastShownSecond = 0;
   int MultitaskerKind = 0;
-  // The node this door runs as (1..8, from the command line). On standard
+  // The node this door runs as (1..250, from the command line). On standard
   // input and output every node's drop file names the same port, so this
   // number, not the port, tells the nodes apart.
   int nodeNumber = 1;

@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/pstring.h"
+#include "base/terminal_text.h"
 
 namespace murivane::doorkit {
 namespace {
@@ -21,14 +22,25 @@ struct Format {
   bool nodeInName;
 };
 
-constexpr std::array<Format, 4> kFormats = {{
+constexpr std::array<Format, 5> kFormats = {{
     {"Dorinfo", "Def", "RBBS", true},
     {"Door", "Sys", "GAP", false},
     {"Chain", "Txt", "WWIV", false},
     {"Callinfo", "Bbs", "WILDCAT", false},
+    {"Door32", "Sys", "DOOR32", false},
 }};
 
-enum Item { kPort = 1, kName, kSysop, kBoard, kGraphics, kMinutes };
+enum Item {
+  kPort = 1,
+  kName,
+  kSysop,
+  kBoard,
+  kGraphics,
+  kMinutes,
+  kCommType,
+  kHandle,
+  kNode
+};
 
 struct Rule {
   int file;
@@ -37,14 +49,16 @@ struct Rule {
   Item item;
 };
 
-constexpr std::array<Rule, 20> kRules = {{
+constexpr std::array<Rule, 26> kRules = {{
     {1, 1, 1, kBoard},     {1, 2, 1, kSysop},    {1, 3, 1, kSysop},
     {1, 4, 4, kPort},      {1, 7, 1, kName},     {1, 8, 1, kName},
     {1, 10, 1, kGraphics}, {1, 12, 1, kMinutes}, {2, 1, 4, kPort},
     {2, 10, 1, kName},     {2, 19, 1, kMinutes}, {2, 20, 1, kGraphics},
     {3, 2, 1, kName},      {3, 13, 1, kPort},    {3, 14, 1, kGraphics},
     {3, 16, 1, kMinutes},  {4, 1, 1, kName},     {4, 5, 1, kMinutes},
-    {4, 6, 1, kGraphics},  {4, 29, 4, kPort},
+    {4, 6, 1, kGraphics},  {4, 29, 4, kPort},    {5, 1, 1, kCommType},
+    {5, 2, 1, kHandle},    {5, 6, 1, kName},     {5, 9, 1, kMinutes},
+    {5, 10, 1, kGraphics}, {5, 11, 1, kNode},
 }};
 
 // Lines applied so far, for the two-part items.
@@ -60,14 +74,28 @@ bool ParseInt(std::string_view s, std::int64_t& value) {
   return !s.empty() && error == std::errc() && end == s.data() + s.size();
 }
 
+// A name as the door keeps it: cut to its field, with the terminal
+// controls a BBS (or a caller who chose his own name) may have put into it
+// blanked, so that the user record and the signature made from it are clean.
+std::string NameText(std::string_view text) {
+  return base::WithoutTerminalControls(base::CutTo(text, kNameSize));
+}
+
 void AddPart(std::string& field, int& count, std::string_view text) {
   if (count == 0 && field.empty()) {
-    field = base::CutTo(text, kNameSize);
+    field = NameText(text);
     ++count;
   } else if (count > 0) {
-    field = base::CutTo(field + " " + std::string(text), kNameSize);
+    field = NameText(field + " " + std::string(text));
     ++count;
   }
+}
+
+// A whole number in 0..limit, kJunk for anything else.
+int SmallNumber(std::string_view text, std::int64_t limit) {
+  std::int64_t value = 0;
+  if (!ParseInt(text, value) || value < 0 || value > limit) return kJunk;
+  return static_cast<int>(value);
 }
 
 void ApplyDropLine(int file, DropInfo& info, Counters& counters,
@@ -86,7 +114,7 @@ void ApplyDropLine(int file, DropInfo& info, Counters& counters,
       if (info.dropSysop.empty()) info.dropSysop = "The Sysop";
       break;
     case kBoard:
-      if (info.dropBoard.empty()) info.dropBoard = base::CutTo(text, kNameSize);
+      if (info.dropBoard.empty()) info.dropBoard = NameText(text);
       if (info.dropBoard.empty()) info.dropBoard = "The BBS";
       break;
     case kGraphics:
@@ -95,9 +123,21 @@ void ApplyDropLine(int file, DropInfo& info, Counters& counters,
         info.askGraphics = text == "2";
       } else if (file == 2) {
         info.dropGraphics = text == "GR" ? 1 : 2;
+      } else if (file == kDoor32) {
+        info.dropGraphics = text == "0" ? 2 : 1;
       } else {
         info.dropGraphics = text == "COLOR" ? 1 : 2;
       }
+      break;
+    case kCommType:
+      info.commType = SmallNumber(text, 2);
+      break;
+    case kHandle:
+      info.commHandle = SmallNumber(text, INT32_MAX);
+      break;
+    case kNode:
+      info.fileNode = SmallNumber(text, kHighestNode);
+      if (info.fileNode == 0) info.fileNode = kJunk;
       break;
     case kMinutes: {
       if (info.dropSeconds != 0 && counters.times == 0) break;
@@ -114,6 +154,11 @@ void ApplyDropLine(int file, DropInfo& info, Counters& counters,
 }
 
 }  // namespace
+
+bool Door32Usable(const DropInfo& info) {
+  if (info.commType == 0) return true;
+  return (info.commType == 1 || info.commType == 2) && info.commHandle >= 0;
+}
 
 std::string UpperText(std::string_view s) {
   std::string out(s);
@@ -142,8 +187,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   DropInfo& d = cl.drop;
   for (const std::string& original : args) {
     std::string a = UpperText(original);
-    if (a.size() == 1 && a[0] >= '1' && a[0] <= '8') {
+    if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) {
       cl.nodeText = a;
+      cl.nodeGiven = true;
       continue;
     }
     if (a == "LOCAL") {
@@ -160,7 +206,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                        !std::filesystem::is_directory(original, ignored);
     if (!a.empty() && (a[0] == '-' || slashOption)) {
       std::string rest = a.substr(1);
-      std::string restOriginal = original.substr(1);
+      if (rest == "UTF8") {
+        cl.utf8 = true;
+        continue;
+      }
+      if (rest == "TELNET") {
+        cl.telnet = true;
+        continue;
+      }
       if (rest.find("COM") != std::string::npos) {
         cl.fossilMode = false;
         d.dropPort =
@@ -173,10 +226,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       std::string text = rest.substr(1);
       switch (rest[0]) {
         case 'F':
-          d.dropName = base::CutTo(text + " " + d.dropName, kNameSize);
+          d.dropName = NameText(text + " " + d.dropName);
           break;
         case 'L':
-          d.dropName = base::CutTo(d.dropName + text, kNameSize);
+          d.dropName = NameText(d.dropName + text);
           break;
         case 'T': {
           std::int64_t seconds = 0;
@@ -202,6 +255,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.directory.back() != '/') cl.directory += '/';
   }
   return cl;
+}
+
+std::optional<int> NodeNumber(std::string_view nodeText) {
+  std::int64_t node = 0;
+  if (nodeText.empty() || nodeText.front() == '+' ||
+      !ParseInt(nodeText, node) || node < 1 || node > kHighestNode)
+    return std::nullopt;
+  return static_cast<int>(node);
 }
 
 std::string DropFileName(int dropType, int node) {
@@ -239,7 +300,7 @@ bool ReadDropFile(std::string directory, int node, DropInfo& info) {
   directory = base::CutTo(directory, 80);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::filesystem::path dir = directory.empty() ? "." : directory;
-    for (int row = 1; row <= 4; ++row) {
+    for (int row = 1; row <= static_cast<int>(kFormats.size()); ++row) {
       if (info.dropType != 0 && row != info.dropType) continue;
       std::filesystem::path path =
           base::ResolveName(dir, DropFileName(row, node));

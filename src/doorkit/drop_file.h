@@ -1,12 +1,15 @@
 // The command line the BBS starts the door with, and the drop files in
 // which it tells the door who is calling.
 //
-// Command line (each argument upper-cased, any order): a digit 1-8 is the
-// node; LOCAL runs without a caller; BIOS is accepted; RBBS, GAP, WWIV and
+// Command line (each argument upper-cased, any order): a number is the
+// node (1 to 250; any other number is refused when the door starts); LOCAL
+// runs without a caller; BIOS is accepted; RBBS, GAP, WWIV and
 // WILDCAT choose the drop file; -COMn (or /COMn) uses the serial device of
 // port n, optionally followed by ",IRQd" and ",base", which are accepted
 // and ignored; -F and -L give the first and last part of the caller's name;
-// -T the time allowance in seconds; anything else is the drop file's
+// -T the time allowance in seconds; -TELNET says standard input and output
+// carry a raw telnet stream; -UTF8 says the caller's terminal speaks UTF-8;
+// anything else is the drop file's
 // directory (kept as spelled: Linux names are case-sensitive). An argument
 // starting with "/" is an option only when it has no other "/" and names
 // no existing directory; otherwise it is a directory.
@@ -20,19 +23,34 @@
 //   Door.Sys        1 port (col 4), 10 caller's name, 19 minutes, 20 graphics
 //   Chain.Txt       2 caller's name, 13 port, 14 graphics, 16 minutes
 //   Callinfo.Bbs    1 caller's name, 5 minutes, 6 graphics, 29 port (col 4)
-// File names are matched without regard to case.
+//   Door32.Sys      1 comm type (0 local, 1 serial, 2 telnet), 2 the comm
+//                   or socket handle, 6 real name, 9 minutes, 10 emulation
+//                   (0 ASCII, 1 and up ANSI), 11 node number
+// File names are matched without regard to case. DOOR32.SYS's lines 3, 4,
+// 5, 7 and 8 (baud rate, BBS software, user record, handle, security
+// level) are not used. It is bad (exit 21 when the door starts) without a
+// comm type 0 to 2, or without a handle for types 1 and 2, or with a node
+// outside 1 to 250 when the command line names none.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace murivane::doorkit {
 
+inline constexpr int kDoor32 = 5;  // the drop-file row of DOOR32.SYS
+
+// A number in a DOOR32.SYS line that is not there, or is no number.
+inline constexpr int kMissing = -1;
+inline constexpr int kJunk = -2;
+
 struct DropInfo {
-  int dropType = 0;  // 1 Dorinfo, 2 Door, 3 Chain, 4 Callinfo; 0 not given
+  int dropType = 0;  // 1 Dorinfo, 2 Door, 3 Chain, 4 Callinfo, 5 Door32;
+                     // 0 not given
   int dropPort = 0;  // 1..8; 0 = none (local)
   std::string dropName;
   std::string dropSysop;
@@ -41,19 +59,35 @@ struct DropInfo {
   std::int32_t dropSeconds = 0;
   // The graphics line asked the question "use ANSI?".
   bool askGraphics = false;
+  // DOOR32.SYS: the comm type, the descriptor the line is on, the node.
+  int commType = kMissing;
+  int commHandle = kMissing;
+  int fileNode = kMissing;
 };
+
+// DOOR32.SYS names a line the door can use: comm type 0 (local), or 1
+// (serial) and 2 (telnet) with a handle.
+bool Door32Usable(const DropInfo& info);
+
+inline constexpr int kHighestNode = 250;
 
 struct CommandLine {
   std::string nodeText = "1";
+  bool nodeGiven = false;  // the node was on the command line
   bool biosVideo = false;
   bool fossilMode = true;
+  bool utf8 = false;    // -UTF8
+  bool telnet = false;  // -TELNET
   std::string directory;
   DropInfo drop;
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The file name of drop-file row 1..4 for `node`.
+// The node a node text names: 1 to 250, none for anything else.
+std::optional<int> NodeNumber(std::string_view nodeText);
+
+// The file name of drop-file row 1..5 for `node`.
 std::string DropFileName(int dropType, int node);
 
 // Applies the lines of drop-file row `dropType` held in `content`.

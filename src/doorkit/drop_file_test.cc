@@ -1,6 +1,13 @@
 #include "doorkit/drop_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "base/exit.h"
 #include "doorkit/start_door.h"
@@ -41,6 +48,24 @@ TEST(CommandLineTest, NamesTimeNodeAndPort) {
   EXPECT_EQ(a.drop.dropName, "JOHN SMITH");
   EXPECT_EQ(a.drop.dropSeconds, 600);
   EXPECT_EQ(a.nodeText, "3");
+  EXPECT_TRUE(a.nodeGiven);
+  EXPECT_FALSE(a.telnet);
+  EXPECT_FALSE(a.utf8);
+  CommandLine t = ParseCommandLine({"-telnet", "/UTF8", "-T60"});
+  EXPECT_TRUE(t.telnet);
+  EXPECT_TRUE(t.utf8);
+  EXPECT_EQ(t.drop.dropSeconds, 60);
+  EXPECT_FALSE(ParseCommandLine({"-TELNETS"}).telnet);
+  for (auto [text, node] : {std::pair<std::string, int>{"1", 1},
+                            {"9", 9},
+                            {"250", 250},
+                            {"007", 7},
+                            {"0", 0},
+                            {"251", 0},
+                            {"+5", 0},
+                            {"", 0},
+                            {"LOCAL", 0}})
+    EXPECT_EQ(NodeNumber(text).value_or(0), node) << text;
   CommandLine b = ParseCommandLine({"/Lsmith", "/Fjohn", "-COM2,IRQ5,2E8"});
   EXPECT_EQ(b.drop.dropName, "JOHN SMITH");
   EXPECT_FALSE(b.fossilMode);
@@ -91,6 +116,95 @@ TEST(DropFileTest, EachFormatGivesItsItems) {
   EXPECT_EQ(dorinfo.dropBoard, "Dark Castle");
 }
 
+// A caller's name (or a BBS's) with terminal controls in it still lets the
+// caller in, with the controls blanked.
+TEST(DropFileTest, ControlsInNamesAreBlanked) {
+  const std::string hostile = "Ann\x1b]0;owned\a\x1b[2J\b";
+  const std::string blanked = "Ann ]0;owned  [2J ";
+  DropInfo door;
+  std::string doorSys = DoorSys("COM1:", "5", "GR");
+  doorSys.replace(doorSys.find("Jane Doe"), 8, hostile);
+  ApplyDropFile(2, doorSys, door);
+  EXPECT_EQ(door.dropName, blanked);
+  DropInfo dorinfo;
+  ApplyDropFile(1, hostile + "\r\n" + hostile + "\r\nS\r\nCOM1\r\n", dorinfo);
+  EXPECT_EQ(dorinfo.dropBoard, blanked);
+  EXPECT_EQ(dorinfo.dropSysop, blanked + " S");
+  CommandLine cl = ParseCommandLine({"-F" + hostile, "-L\x1b[H"});
+  EXPECT_EQ(cl.drop.dropName, "ANN ]0;OWNED  [2J   [H");
+}
+
+std::string Door32(std::vector<std::string> lines,
+                   const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& l : lines) text += l + end;
+  return text;
+}
+
+const std::vector<std::string> kDoor32Telnet = {
+    "2",  "7", "115200", "Some BBS 1.0", "42", "Ann Smith", "ann", "100",
+    "45", "1", "3"};
+
+// DOOR32.SYS: the comm type and handle say where the caller is; a file
+// without them (or with junk in them) is bad; the emulation and the node
+// are read as numbers.
+TEST(DropFileTest, Door32Lines) {
+  auto with = [](std::size_t line, std::string text) {
+    std::vector<std::string> lines = kDoor32Telnet;
+    lines[line - 1] = std::move(text);
+    return lines;
+  };
+  std::vector<std::string> shortFile(kDoor32Telnet.begin(),
+                                     kDoor32Telnet.begin() + 2);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool usable;
+    int commType, handle, node, graphics;
+    std::string callerName;
+    std::int32_t seconds;
+  } cases[] = {
+      {"telnet", Door32(kDoor32Telnet), true, 2, 7, 3, 1, "Ann Smith", 2700},
+      {"serial, LF only", Door32(with(1, "1"), "\n"), true, 1, 7, 3, 1,
+       "Ann Smith", 2700},
+      {"local", Door32(with(1, "0")), true, 0, 7, 3, 1, "Ann Smith", 2700},
+      {"ASCII", Door32(with(10, "0")), true, 2, 7, 3, 2, "Ann Smith", 2700},
+      {"emulation 2 is ANSI", Door32(with(10, "2")), true, 2, 7, 3, 1,
+       "Ann Smith", 2700},
+      {"two lines only", Door32(shortFile), true, 2, 7, kMissing, 1, "", 0},
+      {"comm type only", "2\r\n", false, 2, kMissing, kMissing, 1, "", 0},
+      {"empty", "", false, kMissing, kMissing, kMissing, 1, "", 0},
+      {"comm type 3", Door32(with(1, "3")), false, kJunk, 7, 3, 1, "Ann Smith",
+       2700},
+      {"comm type junk", Door32(with(1, "telnet")), false, kJunk, 7, 3, 1,
+       "Ann Smith", 2700},
+      {"handle junk", Door32(with(2, "socket")), false, 2, kJunk, 3, 1,
+       "Ann Smith", 2700},
+      {"handle negative", Door32(with(2, "-5")), false, 2, kJunk, 3, 1,
+       "Ann Smith", 2700},
+      {"node 0", Door32(with(11, "0")), true, 2, 7, kJunk, 1, "Ann Smith",
+       2700},
+      {"node 251", Door32(with(11, "251")), true, 2, 7, kJunk, 1, "Ann Smith",
+       2700},
+      {"node 250", Door32(with(11, "250")), true, 2, 7, 250, 1, "Ann Smith",
+       2700},
+      {"binary junk", std::string("\0\xff\n\x1b[2J\n", 8), false, kJunk, kJunk,
+       kMissing, 1, "", 0},
+  };
+  for (const Case& c : cases) {
+    DropInfo info;
+    ApplyDropFile(kDoor32, c.content, info);
+    EXPECT_EQ(Door32Usable(info), c.usable) << c.name;
+    EXPECT_EQ(info.commType, c.commType) << c.name;
+    EXPECT_EQ(info.commHandle, c.handle) << c.name;
+    EXPECT_EQ(info.fileNode, c.node) << c.name;
+    EXPECT_EQ(info.dropGraphics, c.graphics) << c.name;
+    EXPECT_EQ(info.dropName, c.callerName) << c.name;
+    EXPECT_EQ(info.dropSeconds, c.seconds) << c.name;
+  }
+  EXPECT_EQ(DropFileName(kDoor32, 9), "Door32.Sys");
+}
+
 TEST(DropFileTest, BadContentNeverBreaksTheParser) {
   std::string longName(300, 'N');
   struct Case {
@@ -120,14 +234,19 @@ TEST(DropFileTest, BadContentNeverBreaksTheParser) {
 
 class StartDoorTest : public ::testing::Test {
  protected:
-  void Start(TestCaller& caller, std::vector<std::string> args) {
+  void Start(TestCaller& caller, std::vector<std::string> args,
+             std::string_view charsetSetting = "") {
     args.push_back(dir_.path().string());
     int fd = caller.doorFd();
     DoorKit& door = caller.door();
-    StartDoor(door, args, [fd, &door](int, bool) -> std::unique_ptr<Line> {
-      door.AttachLine(nullptr);  // the harness's own line gives its fd back
-      return std::make_unique<StreamLine>(fd, fd);
-    });
+    StartDoor(
+        door, args,
+        [fd, &door](const LineRequest&) -> std::unique_ptr<Line> {
+          // The harness's own line gives its fd back.
+          door.AttachLine(nullptr);
+          return std::make_unique<StreamLine>(fd, fd);
+        },
+        charsetSetting);
   }
   TempDir dir_;
 };
@@ -160,6 +279,240 @@ TEST_F(StartDoorTest, AutoDetectionPrefersDoorSysAndNodeNamesDorinfo) {
   EXPECT_EQ(b.session().nodeNumber, 3);
 }
 
+// Nodes 1 to 250 start (the node number names the Dorinfo file); 0 and
+// numbers above 250 end with 21, and the caller is told on his line.
+TEST_F(StartDoorTest, NodesOneToTwoHundredFifty) {
+  for (int node : {1, 8, 9, 200, 250}) {
+    WriteText(dir_ / ("DORINFO" + std::to_string(node) + ".DEF"),
+              Dorinfo("COM1", "1", "5"));
+    TestCaller caller;
+    Start(caller, {std::to_string(node), "RBBS"});
+    EXPECT_EQ(caller.session().nodeNumber, node);
+    EXPECT_EQ(caller.session().callerName, "JOHN SMITH");
+  }
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  for (std::string node : {"0", "251", "1000", "99999999999999999999"}) {
+    TestCaller caller;
+    int code = 0;
+    try {
+      Start(caller, {node, "GAP"});
+    } catch (const base::ProgramExit& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, kExitDropFile) << node;
+    // The line the command line names is open for the exit path's message.
+    EXPECT_TRUE(caller.door().CarrierPresent()) << node;
+  }
+}
+
+// The line the door asks for: standard input and output, with the telnet
+// protocol after -TELNET, or the serial device of -COMn.
+TEST_F(StartDoorTest, TheLineTheCommandLineNames) {
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  using Kind = LineRequest::Kind;
+  struct Case {
+    std::vector<std::string> args;
+    Kind kind;
+    int port;
+    bool telnet;
+  } cases[] = {
+      {{}, Kind::kStandardIo, 0, false},
+      {{"-TELNET"}, Kind::kStandardIo, 0, true},
+      {{"-COM2"}, Kind::kSerialDevice, 1, false},
+  };
+  for (const Case& c : cases) {
+    TestCaller caller;
+    std::vector<std::string> args = c.args;
+    args.push_back(dir_.path().string());
+    std::optional<LineRequest> asked;
+    int fd = caller.doorFd();
+    DoorKit& door = caller.door();
+    StartDoor(
+        door, args,
+        [&](const LineRequest& request) -> std::unique_ptr<Line> {
+          asked = request;
+          door.AttachLine(nullptr);
+          return std::make_unique<StreamLine>(fd, fd);
+        },
+        "");
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->kind, c.kind);
+    EXPECT_EQ(asked->portIndex, c.port);
+    EXPECT_EQ(asked->telnet, c.telnet);
+  }
+}
+
+// DOOR32.SYS's comm types: 0 a local session, 1 the serial line of the
+// handle, 2 the socket of the handle with the telnet protocol. The node on
+// the command line wins over the file's; a bad file opens no line at all.
+TEST_F(StartDoorTest, Door32CommTypesAndNodes) {
+  using Kind = LineRequest::Kind;
+  auto file = [](std::string type, std::string node) {
+    std::vector<std::string> lines = kDoor32Telnet;
+    lines[0] = std::move(type);
+    lines[10] = std::move(node);
+    return Door32(lines);
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> args;
+    int code;  // 0: started
+    std::optional<LineRequest> line;
+    int node;
+  } cases[] = {
+      {"telnet socket",
+       file("2", "3"),
+       {"DOOR32"},
+       0,
+       LineRequest{Kind::kInheritedSocket, 0, true, 7},
+       3},
+      {"serial line",
+       file("1", "3"),
+       {"door32"},
+       0,
+       LineRequest{Kind::kInheritedSerial, 0, false, 7},
+       3},
+      {"local", file("0", "3"), {"DOOR32"}, 0, std::nullopt, 3},
+      {"command line's node",
+       file("2", "3"),
+       {"12", "DOOR32"},
+       0,
+       LineRequest{Kind::kInheritedSocket, 0, true, 7},
+       12},
+      {"file's node outside",
+       file("2", "251"),
+       {"12", "DOOR32"},
+       0,
+       LineRequest{Kind::kInheritedSocket, 0, true, 7},
+       12},
+      {"found without the keyword",
+       file("2", "4"),
+       {},
+       0,
+       LineRequest{Kind::kInheritedSocket, 0, true, 7},
+       4},
+      {"-COMn has no say",
+       file("2", "4"),
+       {"-COM2", "DOOR32"},
+       0,
+       LineRequest{Kind::kInheritedSocket, 0, true, 7},
+       4},
+      {"node outside, none given",
+       file("2", "251"),
+       {"DOOR32"},
+       kExitDropFile,
+       std::nullopt,
+       0},
+      {"bad comm type",
+       file("5", "3"),
+       {"DOOR32"},
+       kExitDropFile,
+       std::nullopt,
+       0},
+      {"no handle", "2\r\n", {"DOOR32"}, kExitDropFile, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir_ / "DOOR32.SYS", c.content);
+    TestCaller caller;
+    std::vector<std::string> args = c.args;
+    args.push_back(dir_.path().string());
+    std::optional<LineRequest> asked;
+    int fd = caller.doorFd();
+    DoorKit& door = caller.door();
+    int code = 0;
+    try {
+      StartDoor(
+          door, args,
+          [&](const LineRequest& request) -> std::unique_ptr<Line> {
+            asked = request;
+            door.AttachLine(nullptr);
+            return std::make_unique<StreamLine>(fd, fd);
+          },
+          "");
+    } catch (const base::ProgramExit& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(asked.has_value(), c.line.has_value());
+    if (asked && c.line) {
+      EXPECT_EQ(asked->kind, c.line->kind);
+      EXPECT_EQ(asked->handle, c.line->handle);
+      EXPECT_EQ(asked->telnet, c.line->telnet);
+    }
+    if (code != 0) continue;
+    EXPECT_EQ(caller.session().localMode, !c.line.has_value());
+    EXPECT_EQ(caller.session().nodeNumber, c.node);
+    EXPECT_EQ(caller.session().callerName, "Ann Smith");
+    EXPECT_EQ(caller.session().timeLimit, 2700);
+    EXPECT_TRUE(caller.session().fossilMode);
+  }
+  std::filesystem::remove(dir_ / "DOOR32.SYS");
+}
+
+// The descriptors DOOR32.SYS names, opened for real: a socket and a
+// terminal; a descriptor that is not open, or a socket given as a serial
+// line, is no line (exit code 24 when the door starts).
+TEST_F(StartDoorTest, Door32HandlesOpenedForReal) {
+  using Kind = LineRequest::Kind;
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  {
+    std::unique_ptr<Line> socket =
+        OpenCallerLine({Kind::kInheritedSocket, 0, true, pair[0]});
+    ASSERT_NE(socket, nullptr);
+    EXPECT_NE(socket->telnet(), nullptr);
+    socket->Pump();  // the offers go out
+    char offers[16];
+    EXPECT_EQ(::read(pair[1], offers, sizeof offers), 12);
+    EXPECT_NE(OpenCallerLine({Kind::kInheritedSerial, 0, false, slave}),
+              nullptr);  // closes the terminal's slave side when it goes
+    EXPECT_EQ(OpenCallerLine({Kind::kInheritedSerial, 0, false, pair[1]}),
+              nullptr);
+  }
+  ::close(pair[0]);
+  ::close(pair[1]);
+  ::close(master);
+  const int notOpen = 987;
+  ASSERT_LT(::fcntl(notOpen, F_GETFD), 0);
+  EXPECT_EQ(OpenCallerLine({Kind::kInheritedSocket, 0, true, notOpen}),
+            nullptr);
+  WriteText(dir_ / "DOOR32.SYS", "2\r\n" + std::to_string(notOpen) + "\r\n");
+  TestCaller caller;
+  int code = 0;
+  try {
+    StartDoor(caller.door(), {"1", "DOOR32", dir_.path().string()},
+              OpenCallerLine, "");
+  } catch (const base::ProgramExit& e) {
+    code = e.code();
+  }
+  EXPECT_EQ(code, kExitCarrier);
+  std::filesystem::remove(dir_ / "DOOR32.SYS");
+}
+
+// -UTF8 or MURIV_CHARSET=UTF8 make the caller's terminal a UTF-8 one; the
+// default is CP437.
+TEST_F(StartDoorTest, CharacterSetFromCommandLineOrEnvironment) {
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string setting;
+    bool utf8;
+  } cases[] = {
+      {{}, "", false},        {{"-UTF8"}, "", true}, {{"/utf8"}, "", true},
+      {{}, "UTF8", true},     {{}, "utf-8", true},   {{}, "CP437", false},
+      {{"-UTF8"}, "x", true}, {{"-UTF"}, "", false},
+  };
+  for (const Case& c : cases) {
+    TestCaller caller;
+    Start(caller, c.args, c.setting);
+    EXPECT_EQ(caller.session().utf8, c.utf8) << c.setting;
+  }
+}
+
 TEST_F(StartDoorTest, UnknownGraphicsModeIsAsked) {
   WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "2", "5"));
   for (auto [key, mode] : {std::pair{"\r", 1}, {" ", 1}, {"y", 1}, {"n", 2}}) {
@@ -186,9 +539,10 @@ TEST_F(StartDoorTest, BadDropFilesEndWithTheirExitCodes) {
   EXPECT_EQ(exitCode({}), kExitDropFile);
   WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "1", "5"));
   TestCaller caller;
-  EXPECT_THROW(StartDoor(caller.door(), {dir_.path().string()},
-                         [](int, bool) { return std::unique_ptr<Line>(); }),
-               base::ProgramExit);
+  EXPECT_THROW(
+      StartDoor(caller.door(), {dir_.path().string()},
+                [](const LineRequest&) { return std::unique_ptr<Line>(); }),
+      base::ProgramExit);
 }
 
 TEST_F(StartDoorTest, LocalRunAsksForTheName) {

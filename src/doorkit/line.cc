@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,16 @@ bool IsHangUpError(int err) {
 
 }  // namespace
 
+// How much of the transmit ring is put into the telnet form at a time; a
+// purge of the ring leaves at most this much (doubled) on its way.
+constexpr std::size_t kWireChunk = 512;
+
+Line::Line(int inFd, int outFd, bool telnet) : in_(inFd), out_(outFd) {
+  if (!telnet) return;
+  telnet_ = std::make_unique<TelnetCodec>();
+  telnet_->Offer(wire_);
+}
+
 void Line::Pump() {
   ReadIn();
   WriteOut();
@@ -30,9 +41,8 @@ void Line::ReadIn() {
   for (;;) {
     ssize_t n = ::read(in_, buffer.data(), buffer.size());
     if (n > 0) {
-      for (ssize_t i = 0; i < n; ++i)
-        if (!rx_.Push(buffer[static_cast<std::size_t>(i)])) overrun_ = true;
-      if (static_cast<std::size_t>(n) < buffer.size()) return;
+      Received(buffer.data(), static_cast<std::size_t>(n));
+      if (hungUp_ || static_cast<std::size_t>(n) < buffer.size()) return;
       continue;
     }
     if (n == 0) {
@@ -45,16 +55,56 @@ void Line::ReadIn() {
   }
 }
 
-void Line::WriteOut() {
-  while (!hungUp_ && !tx_.empty()) {
-    ssize_t n = ::write(out_, tx_.readPointer(), tx_.contiguous());
+void Line::Received(const std::uint8_t* bytes, std::size_t size) {
+  std::string data;
+  if (telnet_) {
+    telnet_->Receive(bytes, size, data, wire_);
+    if (telnet_->broken()) hungUp_ = true;
+    bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    size = data.size();
+  }
+  for (std::size_t i = 0; i < size; ++i)
+    if (!rx_.Push(bytes[i])) overrun_ = true;
+}
+
+bool Line::WriteSome(const std::uint8_t* bytes, std::size_t size,
+                     std::size_t& written) {
+  for (;;) {
+    ssize_t n = ::write(out_, bytes, size);
     if (n > 0) {
-      tx_.Drop(static_cast<std::size_t>(n));
-      continue;
+      written = static_cast<std::size_t>(n);
+      return true;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && IsHangUpError(errno)) hungUp_ = true;
-    return;
+    return false;
+  }
+}
+
+void Line::WriteOut() {
+  std::size_t written = 0;
+  while (!hungUp_) {
+    if (wireSent_ < wire_.size()) {
+      if (!WriteSome(
+              reinterpret_cast<const std::uint8_t*>(wire_.data()) + wireSent_,
+              wire_.size() - wireSent_, written))
+        return;
+      wireSent_ += written;
+      if (wireSent_ == wire_.size()) {
+        wire_.clear();
+        wireSent_ = 0;
+      }
+      continue;
+    }
+    if (tx_.empty()) return;
+    if (telnet_) {
+      std::size_t n = std::min(tx_.contiguous(), kWireChunk);
+      telnet_->Send(tx_.readPointer(), n, wire_);
+      tx_.Drop(n);
+      continue;
+    }
+    if (!WriteSome(tx_.readPointer(), tx_.contiguous(), written)) return;
+    tx_.Drop(written);
   }
 }
 
@@ -84,15 +134,16 @@ void Line::DiscardDeviceInput() {
 void Line::AddPollFds(std::vector<pollfd>& fds) const {
   if (hungUp_) return;
   if (in_ == out_) {
-    auto events = static_cast<short>(POLLIN | (tx_.empty() ? 0 : POLLOUT));
+    auto events = static_cast<short>(POLLIN | (outputPending() ? POLLOUT : 0));
     fds.push_back({in_, events, 0});
     return;
   }
   fds.push_back({in_, POLLIN, 0});
-  if (!tx_.empty()) fds.push_back({out_, POLLOUT, 0});
+  if (outputPending()) fds.push_back({out_, POLLOUT, 0});
 }
 
-StreamLine::StreamLine(int inFd, int outFd) : Line(inFd, outFd) {
+StreamLine::StreamLine(int inFd, int outFd, bool telnet)
+    : Line(inFd, outFd, telnet) {
   if (::isatty(inFd)) raw_.emplace(inFd);
   inFlags_.emplace(inFd);
   if (outFd != inFd) outFlags_.emplace(outFd);
@@ -105,22 +156,29 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& device) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<SerialLine>(new SerialLine(base::File(fd)));
+  return std::unique_ptr<SerialLine>(new SerialLine(base::File(fd), false));
 }
 
-SerialLine::SerialLine(base::File file)
+std::unique_ptr<SerialLine> SerialLine::Adopt(int fd) {
+  if (!::isatty(fd)) return nullptr;
+  return std::unique_ptr<SerialLine>(new SerialLine(base::File(fd), true));
+}
+
+SerialLine::SerialLine(base::File file, bool adopted)
     : Line(file.fd(), file.fd()), file_(std::move(file)) {
+  if (adopted) adoptedFlags_.emplace(file_.fd());
   raw_.emplace(file_.fd());
   int status = 0;
   hasModemLines_ = ::ioctl(file_.fd(), TIOCMGET, &status) == 0;
-  if (hasModemLines_) {
+  ownsDtr_ = !adopted && hasModemLines_;
+  if (ownsDtr_) {
     int dtr = TIOCM_DTR;
     ::ioctl(file_.fd(), TIOCMBIS, &dtr);
   }
 }
 
 SerialLine::~SerialLine() {
-  if (hasModemLines_) {
+  if (ownsDtr_) {
     int dtr = TIOCM_DTR;
     ::ioctl(file_.fd(), TIOCMBIC, &dtr);
   }

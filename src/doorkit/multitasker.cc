@@ -9,8 +9,9 @@ namespace murivane::doorkit {
 void DetectMultitasker(DoorSession& session) { session.MultitaskerKind = 0; }
 
 std::string MultitaskerText(int kind) {
+  // Kind 0 is the system the door runs on; 1..4 the DOS multitaskers.
   static constexpr std::array<const char*, 5> kTexts = {
-      " Dos ", "  DV ", " Win ", " OS2 ", " WNt "};
+      "Linux", "  DV ", " Win ", " OS2 ", " WNt "};
   if (kind >= 1 && kind <= 4) return kTexts[static_cast<std::size_t>(kind)];
   return kTexts[0];
 }

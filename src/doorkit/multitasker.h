@@ -1,7 +1,8 @@
 // Sharing the processor with the other nodes. The kit never polls in a
 // loop: every wait blocks in poll(2) until something arrives or the next
-// thing is due, so there is no time slice to give back and no multitasker
-// to find. The kind is always 0, shown as " Dos " in the status line.
+// thing is due, so there is no time slice to give back and no DOS
+// multitasker to find. The kind is always 0: the status line's five-column
+// multitasker field says "Linux".
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
+#include "base/terminal_text.h"
 #include "doorkit/ansi.h"
 #include "doorkit/ascii_fallback.h"
 #include "doorkit/door_kit.h"
@@ -33,8 +34,16 @@ DoorKit::~DoorKit() = default;
 void DoorKit::SendChar(std::uint8_t c) {
   if (!CarrierPresent()) LostCarrier();
   if (!Ansi()) c = AsciiFallback(c);
+  if (!s_.utf8) {
+    PushToLine(c);
+    return;
+  }
+  for (char b : Utf8ForCaller(c)) PushToLine(static_cast<std::uint8_t>(b));
+}
+
+void DoorKit::PushToLine(std::uint8_t byte) {
   ByteRing& tx = line_->tx();
-  while (!tx.Push(c)) {
+  while (!tx.Push(byte)) {
     // The ring is full: let the device take some and wait for room.
     line_->Pump();
     if (!tx.full()) continue;
@@ -61,15 +70,20 @@ void DoorKit::WriteLocal(std::string_view s, bool holdLastCell) {
   screen_.Write(s, holdLastCell);
 }
 
-void DoorKit::ShowText(std::string_view s) {
+void DoorKit::ShowText(std::string_view text) {
+  // Text is shown, never acted on: a terminal control in it (a name from a
+  // drop file, a post from another BBS) is a blank on both screens. The
+  // kit's own controls go out through SendText and the cursor and colour
+  // operations.
+  const std::string s = base::WithoutTerminalControls(text);
   if (s_.localMode) {
     WriteLocal(s, true);
   } else {
     if (s_.trackedColumn == 1) MoveCursor(1, s_.trackedRow);
     for (std::size_t i = 0; i < s.size(); ++i) {
-      auto c = static_cast<std::uint8_t>(s[i]);
-      SendChar(c);
-      if (s_.localEcho && c != 7) WriteLocal(s.substr(i, 1), i + 1 == s.size());
+      SendChar(static_cast<std::uint8_t>(s[i]));
+      if (s_.localEcho)
+        WriteLocal(std::string_view(s).substr(i, 1), i + 1 == s.size());
       s_.trackedColumn = ByteClamp(s_.trackedColumn + 1);
     }
     FlushOutput();
@@ -149,8 +163,11 @@ void DoorKit::ClearToEnd() {
 }
 
 void DoorKit::SendColours() {
-  SendText(
-      ansi::ColourSequence(s_.blinkOn, s_.boldOn, s_.ansiBack, s_.ansiFore));
+  const ansi::Attribute chosen{s_.blinkOn, s_.boldOn, s_.ansiBack, s_.ansiFore};
+  const std::string change = ansi::AttributeChange(s_.callerAttribute, chosen);
+  if (change.empty()) return;
+  SendText(change);
+  s_.callerAttribute = chosen;
 }
 
 void DoorKit::SetFore(int c) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
+
 #include "base/exit.h"
+#include "doorkit/ansi.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/testing/test_caller.h"
 #include "testing/temp_dir.h"
@@ -27,6 +31,99 @@ TEST(SessionOutputTest, ColourSequencesAreByteExact) {
     caller.door().SetFore(c.fore);
     EXPECT_EQ(caller.TakeReceived(), c.sent) << "SetFore(" << c.fore << ")";
   }
+}
+
+// Only what differs from the terminal's attribute is sent; bold and blink
+// end only with a reset, after which both colours are named again.
+TEST(AnsiTest, AttributeChangeIsTheShortestSequence) {
+  using ansi::Attribute;
+  const Attribute grey{false, false, 40, 37};
+  const Attribute yellowOnBlue{false, true, 44, 33};
+  struct Case {
+    std::optional<Attribute> from;
+    Attribute to;
+    const char* sent;
+  } cases[] = {
+      {std::nullopt, grey, "\x1b[0;40;37m"},
+      {std::nullopt, yellowOnBlue, "\x1b[0;1;44;33m"},
+      {grey, grey, ""},
+      {grey, {false, false, 40, 31}, "\x1b[31m"},
+      {grey, {false, false, 44, 37}, "\x1b[44m"},
+      {grey, {false, false, 44, 31}, "\x1b[44;31m"},
+      {grey, yellowOnBlue, "\x1b[1;44;33m"},
+      {grey, {true, true, 40, 37}, "\x1b[5;1m"},
+      {yellowOnBlue, {false, true, 44, 36}, "\x1b[36m"},
+      {yellowOnBlue, {false, false, 44, 33}, "\x1b[0;44;33m"},
+      {yellowOnBlue, grey, "\x1b[0;40;37m"},
+      {Attribute{true, true, 40, 37}, {false, true, 40, 37}, "\x1b[0;1;40;37m"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ansi::AttributeChange(c.from, c.to), c.sent) << c.sent;
+}
+
+TEST(SessionOutputTest, ColourChangesSendOnlyWhatDiffers) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  caller.TakeReceived();
+  door.SetColours(14, 1);
+  door.SetColours(14, 1);
+  door.SetFore(11);
+  door.SetBack(1);
+  door.SetFore(3);
+  EXPECT_EQ(caller.TakeReceived(), "\x1b[0;1;44;33m\x1b[36m\x1b[0;44;36m");
+  // Output thrown away may have held a change: the next one is in full.
+  door.ShowText("x");
+  door.PurgeOutput();
+  caller.TakeReceived();
+  door.SetFore(3);
+  EXPECT_EQ(caller.TakeReceived(), "\x1b[0;44;36m");
+}
+
+// Whatever the order of colour changes, the caller's terminal ends up with
+// the same characters in the same colours as the door's own screen.
+TEST(SessionOutputTest, ShortColourChangesKeepTheScreenCellForCell) {
+  TestCaller caller;
+  DoorKit& door = caller.door();
+  std::mt19937 random(14);
+  auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  std::size_t sent = 0, full = 0;
+  door.ClearScreen();
+  for (int row = 1; row <= 20; ++row) {
+    door.MoveCursor(1, row);
+    caller.TakeReceived();
+    for (int column = 1; column <= 79; ++column) {
+      switch (pick(4)) {
+        case 0:
+          door.SetFore(pick(16) + (pick(8) == 0 ? 128 : 0));
+          break;
+        case 1:
+          door.SetBack(pick(8));
+          break;
+        default:
+          door.SetColours(pick(16) + (pick(8) == 0 ? 128 : 0), pick(8));
+      }
+      const DoorSession& s = door.session();
+      full += ansi::ColourSequence(s.blinkOn, s.boldOn, s.ansiBack, s.ansiFore)
+                  .size();
+      sent += caller.TakeReceived().size();
+      door.ShowText(std::string(1, static_cast<char>('!' + pick(90))));
+      caller.TakeReceived();
+    }
+  }
+  for (int row = 1; row <= 20; ++row) {
+    for (int column = 1; column <= 79; ++column) {
+      const Cell local = door.screen().At(column, row);
+      const testing::CallerCell seen = caller.Cell(column, row);
+      ASSERT_EQ(seen.ch, local.ch) << column << "," << row;
+      ASSERT_EQ(seen.fore, local.attr & 0x0F) << column << "," << row;
+      ASSERT_EQ(seen.back, (local.attr >> 4) & 7) << column << "," << row;
+      ASSERT_EQ(seen.blink, (local.attr & 0x80) != 0) << column << "," << row;
+    }
+  }
+  // Colour changes alone: no more than the full forms, clearly less.
+  EXPECT_LT(sent * 10, full * 8);
 }
 
 TEST(SessionOutputTest, ColoursThenMoveInFullAndNarrowWindow) {

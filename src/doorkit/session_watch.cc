@@ -36,10 +36,14 @@ bool DoorKit::CarrierPresent() {
 
 void DoorKit::PurgeOutput() {
   if (line_) line_->PurgeOutput();
+  // The colour changes thrown away may or may not have reached the
+  // terminal.
+  s_.callerAttribute.reset();
 }
 
 void DoorKit::PurgeInput() {
   if (line_) line_->PurgeInput();
+  utf8Keys_.Clear();
   decoder_.Clear();
 }
 
@@ -47,7 +51,7 @@ void DoorKit::DrainOutput(int timeoutMs) {
   if (!line_) return;
   std::int64_t end = Millis(clock_.Now()) + timeoutMs;
   line_->Pump();
-  while (!line_->tx().empty() && line_->CarrierPresent()) {
+  while (line_->outputPending() && line_->CarrierPresent()) {
     std::int64_t left = end - Millis(clock_.Now());
     if (left <= 0) return;
     std::vector<pollfd> fds;
@@ -92,12 +96,28 @@ void DoorKit::ServeLocalKeys() {
   }
 }
 
+void DoorKit::DecodeCallerBytes(std::int64_t nowMs) {
+  while (!decoder_.HasKey(nowMs) && !line_->rx().empty()) {
+    std::uint8_t byte = line_->rx().Pop();
+    if (!s_.utf8) {
+      decoder_.Feed(byte, nowMs);
+      continue;
+    }
+    utf8Keys_.Feed(byte);
+    while (utf8Keys_.HasOutput()) {
+      if (std::optional<std::uint8_t> key = utf8Keys_.Take())
+        decoder_.Feed(*key, nowMs);
+      else
+        Beep();  // no CP437 form: refused like any key that is not taken
+    }
+  }
+}
+
 bool DoorKit::CallerKeyReady() {
   if (!line_) return false;
   line_->Pump();
   std::int64_t now = Millis(clock_.Now());
-  while (!decoder_.HasKey(now) && !line_->rx().empty())
-    decoder_.Feed(line_->rx().Pop(), now);
+  DecodeCallerBytes(now);
   return decoder_.HasKey(now);
 }
 
@@ -206,7 +226,7 @@ void DoorKit::PauseTenths(int tenths) {
     std::vector<pollfd> fds;
     if (line_ && Remote()) {
       line_->Pump();
-      if (!line_->tx().empty()) line_->AddPollFds(fds);
+      if (line_->outputPending()) line_->AddPollFds(fds);
       std::erase_if(fds, [](const pollfd& p) { return !(p.events & POLLOUT); });
       for (auto& p : fds) p.events = POLLOUT;
     }

@@ -161,7 +161,8 @@ TEST(SessionWatchTest, PseudoTerminalLineIsRawAndHangsUp) {
   EXPECT_EQ(caller.door().GetKey(), 'a');
   EXPECT_EQ(caller.door().GetKey(), '\r');
   EXPECT_EQ(caller.TakeReceived(), "");
-  caller.door().ShowText("hi\n");
+  caller.door().ShowText("hi");
+  caller.door().SendText("\n");  // no LF to CR LF on the way out
   EXPECT_EQ(caller.TakeReceived(), "\x1b[1;1Hhi\n");
   caller.HangUp();
   EXPECT_EQ(ExitCodeOf([&] { caller.door().GetKey(); }), kExitCarrier);

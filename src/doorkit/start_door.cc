@@ -1,18 +1,41 @@
 #include "doorkit/start_door.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/exit.h"
 #include "doorkit/drop_file.h"
 
 namespace murivane::doorkit {
 
-std::unique_ptr<Line> OpenCallerLine(int portIndex, bool fossilMode) {
-  if (fossilMode)
-    return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
-  return SerialLine::Open(SerialDeviceName(portIndex));
+std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) {
+  switch (request.kind) {
+    case LineRequest::Kind::kStandardIo:
+      return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
+                                          request.telnet);
+    case LineRequest::Kind::kSerialDevice:
+      return SerialLine::Open(SerialDeviceName(request.portIndex));
+    case LineRequest::Kind::kInheritedSerial:
+      return SerialLine::Adopt(request.handle);
+    case LineRequest::Kind::kInheritedSocket:
+      // A descriptor that is not open is no line.
+      if (::fcntl(request.handle, F_GETFD) < 0) return nullptr;
+      return std::make_unique<StreamLine>(request.handle, request.handle, true);
+  }
+  return nullptr;
+}
+
+bool IsUtf8Setting(std::string_view setting) {
+  std::string upper = UpperText(setting);
+  return upper == "UTF8" || upper == "UTF-8";
+}
+
+std::string CharsetSetting() {
+  const char* value = std::getenv(kCharsetSetting);
+  return value != nullptr ? value : "";
 }
 
 namespace {
@@ -40,10 +63,50 @@ void AskGraphics(DoorKit& kit, DropInfo& drop) {
   if (answer == 'N') drop.dropGraphics = kGraphicsAscii;
 }
 
+// Where the command line alone puts the caller: on standard input and
+// output, or on the serial port of -COMn. Not known for DOOR32.SYS, whose
+// line is in the file.
+std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
+  if (cl.drop.dropType == kDoor32) return std::nullopt;
+  if (cl.fossilMode)
+    return LineRequest{LineRequest::Kind::kStandardIo, 0, cl.telnet};
+  if (cl.drop.dropPort < 1 || cl.drop.dropPort > 8) return std::nullopt;
+  return LineRequest{LineRequest::Kind::kSerialDevice, cl.drop.dropPort - 1};
+}
+
+// The caller's line once the drop file is read; none for a local session.
+std::optional<LineRequest> LineOfDropFile(const CommandLine& cl) {
+  const DropInfo& drop = cl.drop;
+  using Kind = LineRequest::Kind;
+  if (drop.dropType == kDoor32) {
+    if (drop.commType == 0) return std::nullopt;
+    if (drop.commType == 1)
+      return LineRequest{Kind::kInheritedSerial, 0, false, drop.commHandle};
+    return LineRequest{Kind::kInheritedSocket, 0, true, drop.commHandle};
+  }
+  if (drop.dropPort == 0) return std::nullopt;
+  if (!cl.fossilMode)
+    return LineRequest{Kind::kSerialDevice, drop.dropPort - 1};
+  return LineRequest{Kind::kStandardIo, 0, cl.telnet};
+}
+
+// The door cannot start: exit code 21, with the reason shown to the caller
+// on the line the command line names, if it can be opened.
+[[noreturn]] void Refuse(DoorKit& kit, const CommandLine& cl,
+                         const LineOpener& openLine) {
+  if (std::optional<LineRequest> request = CommandLineRequest(cl)) {
+    if (std::unique_ptr<Line> line = openLine(*request)) {
+      kit.AttachLine(std::move(line));
+      kit.StartSessionClock();
+    }
+  }
+  base::EndProgram(kExitDropFile);
+}
+
 }  // namespace
 
 void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
-               const LineOpener& openLine) {
+               const LineOpener& openLine, std::string_view charsetSetting) {
   DoorSession& s = kit.session();
   s.callerName.clear();
   s.sysopName.clear();
@@ -51,17 +114,27 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   CommandLine cl = ParseCommandLine(args);
   s.biosVideo = cl.biosVideo;
   s.fossilMode = cl.fossilMode;
+  s.utf8 = cl.utf8 || IsUtf8Setting(charsetSetting);
   if (cl.nodeText == "LOCAL") {
     StartLocal(kit);
     return;
   }
-  int node = cl.nodeText.size() == 1 ? cl.nodeText[0] - '0' : 0;
-  if (node < 1 || node > 8) base::EndProgram(kExitDropFile);
-  s.nodeNumber = node;
+  std::optional<int> node = NodeNumber(cl.nodeText);
+  if (!node) Refuse(kit, cl, openLine);
+  s.nodeNumber = *node;
   DropInfo& drop = cl.drop;
-  if (!ReadDropFile(cl.directory, node, drop)) base::EndProgram(kExitDropFile);
+  if (!ReadDropFile(cl.directory, *node, drop)) Refuse(kit, cl, openLine);
   // A port outside 0..8 is a damaged drop file, not a session.
-  if (drop.dropPort < 0 || drop.dropPort > 8) base::EndProgram(kExitDropFile);
+  if (drop.dropPort < 0 || drop.dropPort > 8) Refuse(kit, cl, openLine);
+  const bool door32 = drop.dropType == kDoor32;
+  if (door32) {
+    // The file names the line; -COMn has nothing to choose.
+    s.fossilMode = true;
+    if (!Door32Usable(drop)) Refuse(kit, cl, openLine);
+    // The command line's node wins; the file's must be good when it is used.
+    if (!cl.nodeGiven && drop.fileNode == kJunk) Refuse(kit, cl, openLine);
+    if (!cl.nodeGiven && drop.fileNode > 0) s.nodeNumber = drop.fileNode;
+  }
 
   s.callerName = drop.dropName;
   s.sysopName = drop.dropSysop;
@@ -70,16 +143,17 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   std::int32_t t = drop.dropSeconds != 0 ? drop.dropSeconds : s.timeLimit;
   if (t < s.timeLimit) s.timeLimit = static_cast<int>(t);
 
-  if (drop.dropPort == 0) {
+  std::optional<LineRequest> request = LineOfDropFile(cl);
+  kit.StartSessionClock();
+  if (!request) {
     s.localMode = true;
     s.localEcho = true;
-    kit.StartSessionClock();
   } else {
-    kit.StartSessionClock();
-    std::unique_ptr<Line> line = openLine(drop.dropPort - 1, s.fossilMode);
+    std::unique_ptr<Line> line = openLine(*request);
     if (!line) base::EndProgram(kExitCarrier);
     kit.AttachLine(std::move(line));
-    s.portIndex = drop.dropPort - 1;
+    // A handed-over descriptor is no COM port.
+    s.portIndex = door32 ? -1 : drop.dropPort - 1;
   }
   // The question is asked once the line is open, so the caller can answer.
   if (drop.askGraphics) {

@@ -22,7 +22,7 @@ TEST(StatusLineTest, OneRowLayout) {
   caller.door().ShowTimeLeft(s.sessionStart);
   std::string row = caller.LocalRow(25);
   EXPECT_EQ(row,
-            " ABCDEFGHIJKLMNOPQR│ Dos │ COM1  │ ANSI │ Time: 1:05:09│ F8 = "
+            " ABCDEFGHIJKLMNOPQR│Linux│ COM1  │ ANSI │ Time: 1:05:09│ F8 = "
             "Kill │ F10 = Chat");
   EXPECT_EQ(caller.door().screen().At(1, 25).attr, 0x1F);
 }
@@ -39,7 +39,9 @@ TEST(StatusLineTest, TwoRowLayoutAndNegativeTimeLeavesField) {
   EXPECT_EQ(caller.door().screen().At(37, 24).attr, 0x1C);
   caller.door().ShowTimeLeft(s.sessionStart + 1);
   std::string before = caller.LocalRow(25);
-  EXPECT_NE(before.find("0:00:59"), std::string::npos);
+  // The multitasker field keeps its five columns: the time is at 49.
+  EXPECT_EQ(before.substr(29),
+            "│Linux│ Time Left: 0:00:59│ F8 = Kill │ F10 = Chat");
   caller.door().ShowTimeLeft(s.sessionStart + 100);
   EXPECT_EQ(caller.LocalRow(25), before);
 }
@@ -60,9 +62,10 @@ TEST(SysopChatTest, ChatIsCreditedAndScreenComesBack) {
   EXPECT_EQ(caller.Row(1), "before");  // the region came back
   std::string all = caller.Received();
   EXPECT_NE(all.find("Wall chat mode activated."), std::string::npos);
-  // The sysop types in light cyan, the caller in light green.
-  auto sysop = all.find("\x1b[0;1;40;36m");
-  auto callerColour = all.find("\x1b[0;1;40;32m");
+  // The sysop types in light cyan, the caller in light green (after the
+  // light blue of the heading only the foreground changes).
+  auto sysop = all.find("\x1b[36m");
+  auto callerColour = all.find("\x1b[32m");
   ASSERT_NE(sysop, std::string::npos);
   ASSERT_NE(callerColour, std::string::npos);
   EXPECT_LT(sysop, all.find("hi"));

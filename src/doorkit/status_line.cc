@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/terminal_text.h"
 #include "doorkit/ansi.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/multitasker.h"
@@ -197,13 +198,23 @@ void DoorKit::SysopChat() {
         column = 1;
       }
     }
-    line[static_cast<std::size_t>(column)] = *key;
     if (*key == 13) {
       ShowLine("");
       column = 1;
-    } else {
+    } else if (*key == 8) {
+      // Back one column on both screens; what was there stays.
+      if (column > 1) {
+        SendText("\b");
+        screen_.Write("\b");
+        s_.trackedColumn = std::max(s_.trackedColumn - 1, 1);
+        --column;
+      }
+    } else if (!base::IsTerminalControl(*key)) {
+      // Other control keys (ESC, BEL, a line feed) would act on the other
+      // side's terminal; they are not passed on.
+      line[static_cast<std::size_t>(column)] = *key;
       ShowText(std::string(1, static_cast<char>(*key)));
-      column = *key == 8 ? std::max(column - 1, 1) : column + 1;
+      ++column;
     }
   }
 

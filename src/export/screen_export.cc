@@ -212,6 +212,7 @@ void ForEachExportRow(
     const store::PostHeader& post = wall.posts[static_cast<std::size_t>(n - 1)];
     for (int i = 0; i < wall::ShownLines(post); ++i) {
       readLine(post.firstLine + i, line);
+      wall::BlankControls(line);
       row(line, true);
     }
     row(wall::FooterRow(post, wall, rules), false);

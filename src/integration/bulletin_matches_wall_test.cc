@@ -3,7 +3,10 @@
 // text bulletin holds the same characters.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "base/cp437.h"
+#include "base/terminal_text.h"
 #include "doorkit/testing/test_caller.h"
 #include "export/screen_export.h"
 #include "store/wall_fixture.h"
@@ -81,6 +84,75 @@ TEST_F(BulletinTest, AnsiBulletinLooksLikeTheLastWallPage) {
     at = end + 2;
   }
   EXPECT_EQ(at, plain.size());
+}
+
+// What terminals and bulletins get once the controls a sequence needs are
+// taken out: `own` matches the program's own sequences.
+std::string WithoutOwnSequences(const std::string& bytes, const char* own) {
+  return std::regex_replace(bytes, std::regex(own), "");
+}
+
+bool HasTerminalControls(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(bytes[i]);
+    bool lineEnd = bytes.compare(i, 2, "\r\n") == 0 ||
+                   (c == '\n' && i > 0 && bytes[i - 1] == '\r');
+    if (base::IsTerminalControl(c) && !lineEnd) return true;
+  }
+  return false;
+}
+
+// Names, BBS names and post texts in the data files carry title and clear
+// sequences, bells and backspaces: the wall shows them, and both bulletins
+// hold them, as blanks; the programs' own sequences are the only ones.
+TEST_F(BulletinTest, ControlsInTheDataFilesReachNoTerminal) {
+  const store::StoredDate day{2024, 5, 1};
+  const std::string hostile = "\x1b]0;owned\a\x1b[2J\b";
+  store::UserRecord ann = User("Ann" + hostile, day);
+  ann.signature = "Annie" + hostile;
+  ann.signatureColours = "\x0E";
+  store::SystemSettings settings = store::NewSettings(day);
+  settings.echoOn = 1;
+  settings.ownSignature.address = {1, 2, 3};
+  WriteWall({ann}, {{1, 2, day}}, settings);
+  Write<store::PostLine>(store::names::kMsgTxt,
+                         {{"tag" + hostile + "\x10", "\x0C"}, {"\f", "\x0A"}});
+  auto headers = Read<store::PostHeader>(store::names::kMsgs);
+  headers[0].origin = {2, 250, 17};
+  Write(store::names::kMsgs, headers);
+  Write<store::BbsSignature>(store::names::kSig,
+                             {{{}, {2, 250, 17}, "Far" + hostile, "\x0B"}});
+  testing::WriteBytes(tmp / "OPENSCR.DAT", {1, 1, 1, 1, ' ', 7});
+
+  TestCaller caller;
+  caller.session().callerName = "Bob";
+  wall::Door door(caller.door(), tmp.path());
+  door.SetUpSession();
+  door.StartWall();
+  caller.Type("x");
+  door.ViewWall(1);
+  EXPECT_FALSE(HasTerminalControls(
+      WithoutOwnSequences(caller.Received(), "\x1b\\[[0-9;]*[mHJK]")));
+  const std::string blanked = " ]0;owned  [2J ";
+  EXPECT_EQ(caller.Row(3), "  tag" + blanked + "►");
+  EXPECT_NE(caller.Row(5).find("Annie" + blanked + " @ Far" + blanked),
+            std::string::npos)
+      << caller.Row(5);
+
+  std::string console;
+  ASSERT_EQ(exporter::RunExporter(
+                {}, dir, [](unsigned) { return 0u; }, console),
+            0);
+  auto ansi = testing::ReadBytes(tmp / "MURIV.ANS");
+  auto text = testing::ReadBytes(tmp / "MURIV.ASC");
+  const std::string ansiBytes(ansi.begin(), ansi.end()),
+      textBytes(text.begin(), text.end());
+  EXPECT_FALSE(HasTerminalControls(
+      WithoutOwnSequences(ansiBytes, "\x1b\\[(0;(1;)?4[0-7];3[0-7]m|2J|H)")));
+  EXPECT_FALSE(HasTerminalControls(textBytes));
+  EXPECT_NE(textBytes.find("tag" + blanked + "\x10"), std::string::npos);
+  EXPECT_NE(textBytes.find("Annie" + blanked + " @ Far" + blanked),
+            std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/file.h"
+#include "base/terminal_text.h"
 #include "store/outgoing.h"
 #include "store/post_append.h"
 #include "store/post_lines.h"
@@ -24,24 +25,6 @@ using store::UserRecord;
 
 constexpr std::int64_t kMaxRecordNumber =
     std::numeric_limits<std::int16_t>::max();
-
-constexpr bool IsTerminalControl(unsigned char c) {
-  switch (c) {
-    case 0:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 27:
-    case 127:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The records of an unpacked file; none when it is not there. A partial
 // record at the end is ignored.
@@ -294,10 +277,7 @@ MergeOutcome WallMerge::Merge(const PacketFiles& packet, MergeState& state) {
   return outcome;
 }
 
-void MakeHarmless(std::string& text) {
-  for (char& c : text)
-    if (IsTerminalControl(static_cast<unsigned char>(c))) c = ' ';
-}
+void MakeHarmless(std::string& text) { base::BlankTerminalControls(text); }
 
 MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state) {

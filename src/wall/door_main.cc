@@ -20,7 +20,9 @@ int RunDoorProgram(const std::vector<std::string>& args) {
   const std::string viewSetting = setting != nullptr ? setting : "";
   base::SystemClock clock;
   doorkit::PollWaiter waiter;
-  doorkit::DoorProcess process;
+  const doorkit::CommandLine commandLine = doorkit::ParseCommandLine(args);
+  // A caller on a line DOOR32.SYS names leaves standard input alone.
+  doorkit::DoorProcess process(commandLine.drop.dropType != doorkit::kDoor32);
   // Declared before the kit, which points at it, so that it goes after.
   std::unique_ptr<doorkit::LocalConsole> console;
   doorkit::DoorKit kit(clock, waiter);
@@ -35,8 +37,8 @@ int RunDoorProgram(const std::vector<std::string>& args) {
   };
   // A LOCAL run asks the sysop for a name, so its view comes first; a drop
   // file without a port makes a local session too, known only afterwards.
-  openView(doorkit::LocalViewDevice(doorkit::ParseCommandLine(args),
-                                    viewSetting, doorkit::RunsInTerminal()));
+  openView(doorkit::LocalViewDevice(commandLine, viewSetting,
+                                    doorkit::RunsInTerminal()));
   Door door(kit, ".");
   return door.Run([&] {
     doorkit::StartDoor(kit, args);

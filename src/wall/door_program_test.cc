@@ -88,8 +88,16 @@ TEST_F(DoorProgramTest, EachDropFileStartsACall) {
 }
 
 TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
-  {
-    DoorProcess door(tmp.path(), {"1", (tmp / "nowhere").string()});
+  // No drop file, or a node outside 1..250: the caller (on the terminal)
+  // is told, and so is the BBS's log on standard error (the same terminal
+  // here: the text comes twice).
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"1", (tmp / "nowhere").string()},
+        std::vector<std::string>{"251"}, std::vector<std::string>{"0"}}) {
+    DoorProcess door(tmp.path(), args);
+    const std::string text = "Bad or missing Dorinfo file...Returning to BBS";
+    EXPECT_TRUE(door.Expect(text)) << args[0];
+    EXPECT_TRUE(door.Expect(text)) << args[0] << door.seen();
     EXPECT_EQ(door.Wait(), 21);
   }
   testing::WriteText(tmp / "DORINFO1.DEF", DropKinds()[0].text);

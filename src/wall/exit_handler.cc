@@ -54,6 +54,9 @@ void Door::ShowCrash(const std::vector<std::string>& report) {
 
 void Door::ShowExitTexts(int code) {
   ExitTexts texts = TextsForExitCode(code);
+  if (texts.standardError)
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(texts.caller.size()),
+                 texts.caller.data());
   if (!texts.local.empty()) {
     doorkit::CellScreen& local = kit_.screen();
     local.Write(std::string(texts.local) + "\r\n");

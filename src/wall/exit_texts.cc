@@ -86,7 +86,8 @@ ExitTexts TextsForExitCode(int code) {
     case 25:
       return {"Returning to BBS, hold on a sec...", ""};
     case 21:
-      return {"Bad or missing Dorinfo file...Returning to BBS", ""};
+      return {"Bad or missing Dorinfo file...Returning to BBS", "", false,
+              true};
     case 22:
       return {"Keyboard Timeout...Returning to BBS", ""};
     case 23:

@@ -25,6 +25,9 @@ struct ExitTexts {
   std::string_view caller;   // shown to the caller, no line end
   std::string_view local;    // a line on the sysop's screen only, shown first
   bool iBbsMissing = false;  // the IBBS.CFG rows and a wait for a key
+  // The caller's text also goes to standard error, which a BBS keeps in its
+  // log: the sysop must learn why the door would not start.
+  bool standardError = false;
 };
 
 ExitTexts TextsForExitCode(int code);

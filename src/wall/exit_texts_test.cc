@@ -58,6 +58,8 @@ TEST(ExitTexts, MessagesForExitCodes) {
   EXPECT_EQ(TextsForExitCode(24).local, "Lost Carrier...Returning to BBS");
   EXPECT_EQ(TextsForExitCode(26).local, "Sysop Axed Caller");
   EXPECT_TRUE(TextsForExitCode(30).iBbsMissing);
+  EXPECT_TRUE(TextsForExitCode(21).standardError);
+  EXPECT_FALSE(TextsForExitCode(24).standardError);
   EXPECT_EQ(TextsForExitCode(5).caller, "");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/terminal_text.h"
 #include "wall/colours.h"
 #include "wall/pickers.h"
 
@@ -143,6 +144,18 @@ int DrawPreferences(doorkit::DoorKit& kit, const store::UserRecord& user,
   return kit.CursorRow();
 }
 
+// A new command key: any character but the terminal controls, which would
+// act on the caller's terminal wherever the key is shown; an extended key
+// (NUL and its scan code) is no character either. Refused keys beep.
+std::uint8_t ReadCommandKey(doorkit::DoorKit& kit) {
+  for (;;) {
+    const std::uint8_t key = kit.GetKey();
+    if (!base::IsTerminalControl(key)) return key;
+    if (key == 0 && kit.KeyWaiting()) kit.GetKey();
+    kit.Beep();
+  }
+}
+
 // Changes one field; full-screen sessions read a new key where its value
 // stands.
 void Change(doorkit::DoorKit& kit, store::UserRecord& user, Field f, int row) {
@@ -154,7 +167,7 @@ void Change(doorkit::DoorKit& kit, store::UserRecord& user, Field f, int row) {
       LineEnds(kit, 2);
       kit.ShowText(TextsOf(f).keyPrompt);
     }
-    slot = kit.GetKey();  // any character at all
+    slot = ReadCommandKey(kit);
     return;
   }
   if (f == Field::kShowDates || f == Field::kShowAddress) {

@@ -208,17 +208,20 @@ TEST(Preferences, LineModeListForANewUser) {
 }
 
 // Any character becomes a command key, also one that is already a key, a
-// letter, a digit, a blank, Enter or ESC.
+// letter, a digit or a blank. Terminal controls (Enter, ESC, BEL) and
+// extended keys would reach the caller's terminal where the key is shown:
+// they beep and the next key is taken.
 TEST(Preferences, CommandKeysAreTakenAsRead) {
   struct Case {
     std::string keys;
     std::vector<std::string> later;
     std::uint8_t fore, back, special;
+    int bells;
   };
   const std::vector<Case> cases = {
-      {"1e2e3 q", {}, 'e', 'e', ' '},
-      {"17q", {}, '7', '|', '\\'},
-      {"2\r3", {kEscKey, "q"}, '~', '\r', kEsc},
+      {"1e2e3 q", {}, 'e', 'e', ' ', 0},
+      {"17q", {}, '7', '|', '\\', 0},
+      {"2\r\ax3", {kEscKey, "\x1b[A", "\x82q"}, '~', 'x', 0x82, 4},
   };
   for (CallKind kind : {CallKind::kAnsi, CallKind::kAscii}) {
     for (const Case& c : cases) {
@@ -227,7 +230,7 @@ TEST(Preferences, CommandKeysAreTakenAsRead) {
       EXPECT_EQ(run.user.foreKey, c.fore);
       EXPECT_EQ(run.user.backKey, c.back);
       EXPECT_EQ(run.user.specialKey, c.special);
-      EXPECT_EQ(run.caller.bells(), 0);
+      EXPECT_EQ(run.caller.bells(), c.bells);
     }
   }
   // The new key is shown where the old one was, or in the list again.

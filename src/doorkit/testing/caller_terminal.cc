@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/cp437.h"
+#include "base/terminal_text.h"
 
 namespace murivane::doorkit::testing {
 namespace {
@@ -20,9 +21,12 @@ VTermScreenCallbacks MakeCallbacks(int (*bell)(void*)) {
 
 }  // namespace
 
-CallerTerminal::CallerTerminal() : vt_(vterm_new(25, 80)) {
+CallerTerminal::CallerTerminal(bool utf8)
+    : utf8_(utf8), vt_(vterm_new(25, 80)) {
   // The door's bytes are CP437; they are turned into UTF-8 on the way in,
-  // so that bytes 0x80..0x9F are characters and not C1 controls.
+  // so that bytes 0x80..0x9F are characters and not C1 controls, and the
+  // bytes below 0x20 that a BBS terminal shows as pictures (arrows, the
+  // pilcrow) are pictures here too.
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   static const VTermScreenCallbacks callbacks = MakeCallbacks(&OnBell);
@@ -38,10 +42,14 @@ int CallerTerminal::OnBell(void* user) {
 }
 
 void CallerTerminal::Feed(std::string_view bytes) {
+  if (utf8_) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
   std::string utf8;
   for (char c : bytes) {
     auto b = static_cast<std::uint8_t>(c);
-    if (b >= 0x80)
+    if (b >= 0x80 || !base::IsTerminalControl(b))
       base::AppendUtf8(utf8, base::Cp437ToUnicode(b));
     else
       utf8.push_back(c);

@@ -1,7 +1,7 @@
 // What a caller sees: a terminal emulator (libvterm, 80 x 25) fed with every
-// byte the door sends. CP437 characters above 0x7F are shown by their PC
-// glyphs, as a BBS caller's terminal shows them; the control bytes and
-// escape sequences act as on any ANSI terminal.
+// byte the door sends. CP437 characters are shown by their PC glyphs, as a
+// BBS caller's terminal shows them; the terminal controls (base/
+// terminal_text.h) and escape sequences act as on any ANSI terminal.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,9 @@ struct CallerCell {
 
 class CallerTerminal {
  public:
-  CallerTerminal();
+  // A UTF-8 terminal takes the door's bytes as UTF-8; a CP437 one (the
+  // default) shows each byte's PC glyph.
+  explicit CallerTerminal(bool utf8 = false);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -41,6 +43,7 @@ class CallerTerminal {
 
  private:
   static int OnBell(void* user);
+  bool utf8_;
   VTerm* vt_;
   VTermScreen* screen_;
   int bells_ = 0;

@@ -14,11 +14,15 @@
 namespace murivane::doorkit::testing {
 
 TestCaller::TestCaller(CallerOptions options)
-    : options_(options), clock_(options.start), waiter_(clock_) {
+    : options_(options),
+      clock_(options.start),
+      waiter_(clock_),
+      terminal_(options.utf8) {
   door_ = std::make_unique<DoorKit>(clock_, waiter_);
   DoorSession& s = door_->session();
   s.timeLimit = options.timeLimit;
   s.localEcho = options.localEcho;
+  s.utf8 = options.utf8;
   s.graphicsMode =
       options.kind == CallKind::kAscii ? kGraphicsAscii : kGraphicsAnsi;
   door_->AttachKeyboard(&keyboard_);
@@ -38,7 +42,8 @@ TestCaller::TestCaller(CallerOptions options)
     callerFd_ = fds[0];
     doorFd_ = fds[1];
     ::fcntl(callerFd_, F_SETFL, ::fcntl(callerFd_, F_GETFL) | O_NONBLOCK);
-    door_->AttachLine(std::make_unique<StreamLine>(doorFd_, doorFd_));
+    door_->AttachLine(
+        std::make_unique<StreamLine>(doorFd_, doorFd_, options.telnet));
   }
   waiter_.OnWait([this] { Collect(); });
   door_->StartSessionClock();
@@ -60,6 +65,11 @@ void TestCaller::Type(std::string_view bytes) {
     keyboard_.Press(bytes);
     return;
   }
+  SendRaw(options_.telnet ? TelnetPeer::Encode(bytes) : std::string(bytes));
+}
+
+void TestCaller::SendRaw(std::string_view bytes) {
+  if (callerFd_ < 0) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(callerFd_, bytes.data() + done, bytes.size() - done);
@@ -75,6 +85,10 @@ void TestCaller::Type(std::string_view bytes) {
 
 void TestCaller::TypeAt(double seconds, std::string bytes) {
   waiter_.Schedule(AtClock(seconds), [this, bytes] { Type(bytes); });
+}
+
+void TestCaller::SendRawAt(double seconds, std::string bytes) {
+  waiter_.Schedule(AtClock(seconds), [this, bytes] { SendRaw(bytes); });
 }
 
 void TestCaller::PressAt(double seconds, std::string keys) {
@@ -104,7 +118,11 @@ void TestCaller::Collect() {
     if (::poll(&p, 1, settle) <= 0 || !(p.revents & POLLIN)) return;
     ssize_t n = ::read(callerFd_, buffer, sizeof buffer);
     if (n <= 0) return;
-    std::string_view got(buffer, static_cast<std::size_t>(n));
+    std::string got(buffer, static_cast<std::size_t>(n));
+    if (options_.telnet) {
+      got = peer_.Receive(got);
+      SendRaw(peer_.TakeAnswers());
+    }
     received_.append(got);
     terminal_.Feed(got);
   }

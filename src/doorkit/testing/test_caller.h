@@ -23,6 +23,7 @@
 #include "doorkit/door_kit.h"
 #include "doorkit/testing/caller_terminal.h"
 #include "doorkit/testing/manual_waiter.h"
+#include "doorkit/testing/telnet_peer.h"
 
 namespace murivane::doorkit::testing {
 
@@ -62,6 +63,11 @@ enum class Transport { kSocketPair, kPseudoTerminal };
 struct CallerOptions {
   CallKind kind = CallKind::kAnsi;
   Transport transport = Transport::kSocketPair;
+  // The caller's terminal speaks UTF-8, and the door knows it.
+  bool utf8 = false;
+  // The line carries the telnet protocol: the door's line speaks it, and
+  // the caller is a telnet client (telnet_peer.h).
+  bool telnet = false;
   bool localEcho = true;
   base::LocalTime start{2024, 5, 1, 12 * 3600, 0};
   int timeLimit = 18000;
@@ -81,9 +87,13 @@ class TestCaller {
   ScriptedKeyboard& keyboard() { return keyboard_; }
   RecordingView& view() { return view_; }
 
-  // The caller types (now, or `seconds` after now on the clock).
+  // The caller types (now, or `seconds` after now on the clock); on a
+  // telnet line every 0xFF typed is doubled.
   void Type(std::string_view bytes);
   void TypeAt(double seconds, std::string bytes);
+  // Bytes written into the line as they are: telnet commands.
+  void SendRaw(std::string_view bytes);
+  void SendRawAt(double seconds, std::string bytes);
   // One key a second from a second on, so that no key is typed ahead of a
   // FlushInput that the door code does between them.
   void TypeSlowly(std::string_view keys) {
@@ -95,9 +105,16 @@ class TestCaller {
   void HangUp();
   void HangUpAt(double seconds);
 
-  // Everything the door has sent so far / since the last TakeReceived.
+  // Everything the door has sent so far / since the last TakeReceived
+  // (on a telnet line: its data, without the commands).
   const std::string& Received();
   std::string TakeReceived();
+  // The telnet client's side: the commands the door sent, and requests
+  // of its own (caller.SendRaw(caller.peer().Request(251, 31))).
+  TelnetPeer& peer() {
+    Collect();
+    return peer_;
+  }
 
   // The caller's screen.
   const CallerTerminal& terminal();
@@ -121,6 +138,7 @@ class TestCaller {
   RecordingView view_;
   std::unique_ptr<DoorKit> door_;
   CallerTerminal terminal_;
+  TelnetPeer peer_;
   int callerFd_ = -1;
   int doorFd_ = -1;
   std::string received_;

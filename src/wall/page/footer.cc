@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/terminal_text.h"
+
 namespace murivane::wall {
 namespace {
 
@@ -112,7 +114,8 @@ store::PostLine FooterRow(const store::PostHeader& post, const WallLists& wall,
       !store::SameAddress(wall.settings.ownSignature.address, post.origin))
     AddAddress(p, post, wall);
   if (rules.dates) AddDate(p, post.date);
-  return FrameFooter(p.text, p.colours);
+  // Names and BBS names come from data files and other BBSs.
+  return FrameFooter(base::WithoutTerminalControls(p.text), p.colours);
 }
 
 }  // namespace murivane::wall

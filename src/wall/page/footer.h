@@ -36,6 +36,7 @@ FooterRules RulesForExport(const store::SystemSettings& settings);
 // before the name part, " «──" behind it, cut to 80.
 store::PostLine FrameFooter(std::string text, std::string colours);
 
+// The names in it have their terminal controls blanked.
 store::PostLine FooterRow(const store::PostHeader& post, const WallLists& wall,
                           const FooterRules& rules);
 

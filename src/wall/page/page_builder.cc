@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/terminal_text.h"
+
 namespace murivane::wall {
 namespace {
 
@@ -10,6 +12,10 @@ int RowsOf(const store::PostList& posts, int n) {
 }
 
 }  // namespace
+
+void BlankControls(store::PostLine& line) {
+  base::BlankTerminalControls(line.text);
+}
 
 int ShownLines(const store::PostHeader& post) {
   return std::clamp(post.lastLine - post.firstLine + 1, 0, kMaxShownLines);
@@ -34,8 +40,10 @@ PageLines BuildPage(int& start, const WallLists& wall, const FooterRules& rules,
     if (!page.empty() &&
         static_cast<int>(page.size()) + RowsOf(wall.posts, start) > kPageRows)
       break;
-    for (int i = 0; i < ShownLines(post); ++i)
+    for (int i = 0; i < ShownLines(post); ++i) {
       page.push_back({lines(post.firstLine + i), false});
+      BlankControls(page.back().line);
+    }
     page.push_back({FooterRow(post, wall, rules), true});
     ++start;
   }

@@ -38,6 +38,10 @@ inline constexpr std::array<std::string_view, 5> kEmptyWallTexts = {
     "Would someone write something here before I go blind.",
 };
 
+// A post line as pages and bulletins show it: terminal controls in its text
+// (from another BBS or a damaged file) blanked, its colours unchanged.
+void BlankControls(store::PostLine& line);
+
 // The lines a post shows: its line count, at most kMaxShownLines, none for a
 // reversed range.
 int ShownLines(const store::PostHeader& post);
@@ -47,8 +51,9 @@ int ShownLines(const store::PostHeader& post);
 PageLines EmptyWall(unsigned choice);
 
 // Fills a page from post `start` (from 1) and advances `start` past the
-// posts put on it. The first post is always taken; further posts while the
-// page stays within 20 rows. No posts gives the empty wall.
+// posts put on it, lines and footers with their controls blanked. The first
+// post is always taken; further posts while the page stays within 20 rows. No
+// posts gives the empty wall.
 PageLines BuildPage(int& start, const WallLists& wall, const FooterRules& rules,
                     const LineReader& lines, unsigned emptyChoice);
 

@@ -136,6 +136,31 @@ TEST(Footer, LongNamesAndDamagedRecordsStayWithinTheRow) {
   EXPECT_EQ(row.colours.size(), row.text.size());
 }
 
+// Names, BBS names and post text from data files and other BBSs reach
+// terminals and bulletins only with their terminal controls blanked; the
+// CP437 pictures below 0x20 stay, and so do the colours.
+TEST(Page, TerminalControlsFromTheDataAreBlanked) {
+  const std::string hostile = "\x1B]0;owned\a\x1B[2J\b\f";
+  const std::string blanked = " ]0;owned  [2J  ";
+  Wall w;
+  w.users = {Author("A", "Ev" + hostile, "\x0E")};
+  w.signatures = {{{}, {2, 2, 2}, "BBS" + hostile, "\x0B"}};
+  w.settings.ownSignature.address = {1, 1, 1};
+  w.AddPosts({1});
+  w.posts[0].origin = {2, 2, 2};
+  const std::string text = "\x10 graffiti" + hostile + "\x1E";
+  auto lines = [&](int) { return PostLine{text, "\x0C\xFF\x1A"}; };
+  int start = 1;
+  PageLines page = BuildPage(start, w.lists(), {false, true, false}, lines, 0);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0].line.text, "\x10 graffiti" + blanked + "\x1E");
+  EXPECT_EQ(page[0].line.colours, "\x0C\xFF\x1A");
+  EXPECT_NE(page[1].line.text.find("Ev" + blanked + " @ BBS" + blanked),
+            std::string::npos)
+      << page[1].line.text;
+  EXPECT_EQ(page[1].line.colours.size(), page[1].line.text.size());
+}
+
 TEST(Page, EmptyWall) {
   Wall w;
   int start = 1;
