@@ -1,17 +1,12 @@
 #include "export/screen_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "base/io_result.h"
+#include "export/atomic_file.h"
 #include "store/file_names.h"
 #include "store/post_lines.h"
 #include "store/wall_data.h"
@@ -22,12 +17,6 @@ namespace {
 constexpr std::size_t kPartLineLength = 255;
 constexpr int kFirstExporterId = 9;
 constexpr int kLastExporterId = 199;
-
-int FirstPostOfRange(const store::PostList& posts, int lastPosts) {
-  int count = static_cast<int>(posts.size());
-  if (lastPosts == 0) return wall::LastPageStart(posts, count);
-  return std::max(1, count - lastPosts + 1);
-}
 
 // A missing SysInfo.Dat gives settings that are all zero: no addresses, no
 // dates.
@@ -40,46 +29,6 @@ store::SystemSettings ZeroSettings() {
   s.ownSignature.address = {0, 0, 0};
   return s;
 }
-
-// A file written under a temporary name beside its place and renamed into
-// place when complete; removed if it is never completed.
-class AtomicFile {
- public:
-  explicit AtomicFile(std::filesystem::path path)
-      : path_(std::move(path)), temp_(path_.string() + ".XXXXXX") {
-    int fd = ::mkstemp(temp_.data());
-    if (fd < 0) store::IoFailure(base::IoResultFromErrno(errno), path_);
-    file_ = base::File(fd);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  ~AtomicFile() {
-    if (!done_) ::unlink(temp_.c_str());
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  void Write(std::string_view bytes) {
-    auto data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (int r = file_.WriteAt(size_, std::span(data, bytes.size())))
-      store::IoFailure(r, path_);
-    size_ += bytes.size();
-  }
-  void Commit() {
-    file_.Close();
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0)
-      store::IoFailure(base::IoResultFromErrno(errno), path_);
-    done_ = true;
-  }
-
- private:
-  std::filesystem::path path_;
-  std::string temp_;
-  base::File file_;
-  std::uint64_t size_ = 0;
-  bool done_ = false;
-};
 
 std::uint8_t Register(store::DataDir& dir, const store::RandomSource& random) {
   store::DenyAllScope denyAll(dir);
@@ -164,10 +113,10 @@ void Export(const ExportOptions& options, store::DataDir& dir,
         lists, options.lastPosts,
         [&](int n, store::PostLine& line) { reader->ReadInto(n, line); },
         random(static_cast<unsigned>(wall::kEmptyWallTexts.size())),
-        [&](const store::PostLine& line, bool indent) {
+        [&](const ExportRow& row) {
           for (auto& writer : writers) {
-            if (indent) writer->Text("  ");
-            writer->ColouredLine(line.text, line.colours);
+            if (!row.footer) writer->Text("  ");
+            writer->ColouredLine(row.line.text, row.line.colours);
           }
         });
   }
@@ -179,29 +128,6 @@ void Export(const ExportOptions& options, store::DataDir& dir,
 }
 
 }  // namespace
-
-void ForEachExportRow(
-    const wall::WallLists& wall, int lastPosts,
-    const std::function<void(int n, store::PostLine& line)>& readLine,
-    unsigned emptyChoice,
-    const std::function<void(const store::PostLine& line, bool indent)>& row) {
-  if (wall.posts.empty()) {
-    for (const wall::PageRow& r : wall::EmptyWall(emptyChoice))
-      row(r.line, !r.footer);
-    return;
-  }
-  wall::FooterRules rules = wall::RulesForExport(wall.settings);
-  int count = static_cast<int>(wall.posts.size());
-  store::PostLine line;
-  for (int n = FirstPostOfRange(wall.posts, lastPosts); n <= count; ++n) {
-    const store::PostHeader& post = wall.posts[static_cast<std::size_t>(n - 1)];
-    for (int i = 0; i < wall::ShownLines(post); ++i) {
-      readLine(post.firstLine + i, line);
-      row(line, true);
-    }
-    row(wall::FooterRow(post, wall, rules), false);
-  }
-}
 
 void WriteHeading(ScreenWriter& out, bool headerNamed) {
   out.SetColours(11, 0);

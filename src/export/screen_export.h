@@ -9,12 +9,12 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "export/export_options.h"
+#include "export/export_rows.h"
 #include "export/screen_writer.h"
 #include "store/bad_words.h"
 #include "store/shared_file.h"
@@ -25,15 +25,6 @@ namespace murivane::exporter {
 inline constexpr std::string_view kProgramTitle = "Murivane V1.40";
 inline constexpr std::string_view kDoneMessage =
     "Text and ANSI screens created.";
-
-// Calls `row` for every row of the wall in the range (the last page, or the
-// last `lastPosts` posts): post lines (indented) and footers. Post lines are
-// read with `readLine` into a line that is reused.
-void ForEachExportRow(
-    const wall::WallLists& wall, int lastPosts,
-    const std::function<void(int n, store::PostLine& line)>& readLine,
-    unsigned emptyChoice,
-    const std::function<void(const store::PostLine& line, bool indent)>& row);
 
 // The heading of a bulletin: the title in light cyan (after clearing the
 // screen when no header file was named) and a white line of bars.
