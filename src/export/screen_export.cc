@@ -7,6 +7,8 @@
 
 #include "base/io_result.h"
 #include "export/atomic_file.h"
+#include "export/web_export.h"
+#include "export/web_text.h"
 #include "store/file_names.h"
 #include "store/post_lines.h"
 #include "store/wall_data.h"
@@ -66,6 +68,54 @@ void UnregisterAfterFailure(store::DataDir& dir,
   }
 }
 
+// A style sheet that cannot be read is skipped, like a header file.
+std::string ReadStyleSheet(const std::filesystem::path& dir,
+                           const std::string& name) {
+  if (name.empty()) return {};
+  std::ifstream in(WebOutputPath(dir, name), std::ios::binary);
+  std::string css{std::istreambuf_iterator<char>(in),
+                  std::istreambuf_iterator<char>()};
+  return StyleSheetText(css);
+}
+
+// The web page and the JSON feed, those of them that were named: their
+// files, their writers and what feeds both.
+class WebFiles {
+ public:
+  WebFiles(const ExportOptions& options, const std::filesystem::path& dir,
+           const wall::WallLists& lists) {
+    if (!options.webPage.empty()) {
+      pageFile_.emplace(WebOutputPath(dir, options.webPage));
+      page_.emplace(PageTitle(lists.settings, kProgramTitle),
+                    ReadStyleSheet(dir, options.styleSheet),
+                    [this](std::string_view b) { pageFile_->Write(b); });
+    }
+    if (!options.jsonFeed.empty()) {
+      feedFile_.emplace(WebOutputPath(dir, options.jsonFeed));
+      feed_.emplace(kProgramTitle, lists.settings.ownSignature,
+                    [this](std::string_view b) { feedFile_->Write(b); });
+    }
+    outputs_.emplace(page_ ? &*page_ : nullptr, feed_ ? &*feed_ : nullptr,
+                     lists);
+    outputs_->Heading(kProgramTitle);
+  }
+  WebFiles(const WebFiles&) = delete;
+  WebFiles& operator=(const WebFiles&) = delete;
+
+  void Row(const ExportRow& row) { outputs_->Row(row); }
+  void Commit() {
+    outputs_->Finish();
+    if (pageFile_) pageFile_->Commit();
+    if (feedFile_) feedFile_->Commit();
+  }
+
+ private:
+  std::optional<AtomicFile> pageFile_, feedFile_;
+  std::optional<WebPageWriter> page_;
+  std::optional<FeedWriter> feed_;
+  std::optional<WebOutputs> outputs_;
+};
+
 void Export(const ExportOptions& options, store::DataDir& dir,
             const store::RandomSource& random) {
   std::vector<store::SystemSettings> info =
@@ -103,8 +153,9 @@ void Export(const ExportOptions& options, store::DataDir& dir,
     WriteHeading(writer, !options.header.empty());
     footers.push_back(part(options.footer));
   }
+  WebFiles web(options, dir.dir(), lists);
   {
-    // Both bulletins are written in one pass over the lines, read while
+    // Every output is written in one pass over the lines, read while
     // MsgTxt.Dat is held.
     store::DenyAllScope denyAll(dir);
     std::optional<store::PostLineReader> reader;
@@ -118,6 +169,7 @@ void Export(const ExportOptions& options, store::DataDir& dir,
             if (!row.footer) writer->Text("  ");
             writer->ColouredLine(row.line.text, row.line.colours);
           }
+          web.Row(row);
         });
   }
   for (std::size_t i = 0; i < writers.size(); ++i) {
@@ -125,6 +177,7 @@ void Export(const ExportOptions& options, store::DataDir& dir,
     writers[i]->Flush();
     files[i]->Commit();
   }
+  web.Commit();
 }
 
 }  // namespace
@@ -171,6 +224,12 @@ std::uint8_t ChooseExporterId(const std::vector<std::uint8_t>& held,
         random(static_cast<unsigned>(kLastExporterId - kFirstExporterId + 1)));
   }
   return free[random(static_cast<unsigned>(free.size()))];
+}
+
+std::filesystem::path WebOutputPath(const std::filesystem::path& dir,
+                                    const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return dir / name;
 }
 
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,

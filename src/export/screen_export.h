@@ -1,6 +1,7 @@
 // The screen exporter: the end of the wall written into an ANSI bulletin and
 // a plain-text bulletin, each with optional header and footer files, built
-// with the same rows and footers as the door's wall pages.
+// with the same rows and footers as the door's wall pages; and, when named,
+// a web page and a JSON feed of the same rows.
 //
 // Each output is written to a temporary file beside it and renamed into
 // place, so that a BBS showing the bulletin meanwhile never shows half of
@@ -43,6 +44,11 @@ std::uint8_t ChooseExporterId(const std::vector<std::uint8_t>& held,
 // matched without regard to case.
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,
                                         const std::string& name);
+
+// A web page's or feed's name from the command line: kept exactly, relative
+// to the door directory unless it starts with "/".
+std::filesystem::path WebOutputPath(const std::filesystem::path& dir,
+                                    const std::string& name);
 
 // Runs the whole export in `dir`. Returns the exit code; writes the final
 // message or the error to `console`.
