@@ -11,12 +11,20 @@ Colour ColourTracker::Resolve(unsigned char byte, Colour current) {
 
 void ColourTracker::Add(std::string_view text, std::string_view colours,
                         ColourRuns& runs) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i < colours.size())
-      current_ = Resolve(static_cast<unsigned char>(colours[i]), current_);
-    if (runs.empty() || runs.back().colour != current_)
-      runs.push_back({current_, {}});
-    runs.back().text += text[i];
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    Colour next = current_;
+    if (i < text.size() && i < colours.size())
+      next = Resolve(static_cast<unsigned char>(colours[i]), current_);
+    if (i < text.size() && next == current_) continue;
+    // The characters start..i go in the colour in effect so far.
+    if (i > start) {
+      if (runs.empty() || runs.back().colour != current_)
+        runs.push_back({current_, {}});
+      runs.back().text.append(text.substr(start, i - start));
+    }
+    current_ = next;
+    start = i;
   }
 }
 

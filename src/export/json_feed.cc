@@ -1,5 +1,6 @@
 #include "export/json_feed.h"
 
+#include <array>
 #include <cstdio>
 
 #include "export/web_text.h"
@@ -15,6 +16,19 @@ std::string IsoDate(const store::StoredDate& d) {
 }
 
 bool HasAddress(const store::NetAddress& a) { return a.zone != -1; }
+
+// What follows a run's text, for every colour pair, made once.
+const std::string& RunTail(const Colour& c) {
+  static const std::array<std::string, 16 * 8> tails = [] {
+    std::array<std::string, 16 * 8> t;
+    for (std::size_t back = 0; back < 8; ++back)
+      for (std::size_t fore = 0; fore < 16; ++fore)
+        t[back * 16 + fore] = "\",\"fore\":" + std::to_string(fore) +
+                              ",\"back\":" + std::to_string(back) + "}";
+    return t;
+  }();
+  return tails[static_cast<std::size_t>((c.back & 7) * 16 + (c.fore & 15))];
+}
 
 }  // namespace
 
@@ -52,6 +66,7 @@ PostFacts FactsOf(const store::PostHeader& post, const wall::WallLists& wall) {
 FeedWriter::FeedWriter(std::string_view title, const store::BbsSignature& own,
                        Sink sink)
     : sink_(std::move(sink)) {
+  if (sink_) out_.reserve(kChunk + 4096);
   out_ += "{\"title\":";
   String(title);
   out_ += ",\n\"bbs\":{\"name\":";
@@ -121,10 +136,9 @@ void FeedWriter::Runs(const ColourRuns& runs) {
   out_ += '[';
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (i > 0) out_ += ',';
-    out_ += "{\"text\":";
-    String(runs[i].text);
-    out_ += ",\"fore\":" + std::to_string(runs[i].colour.fore) +
-            ",\"back\":" + std::to_string(runs[i].colour.back) + "}";
+    out_ += "{\"text\":\"";
+    AppendJsonText(out_, runs[i].text);
+    out_ += RunTail(runs[i].colour);
   }
   out_ += ']';
 }

@@ -29,20 +29,21 @@ void WebOutputs::Heading(std::string_view title) {
 
 void WebOutputs::Row(const ExportRow& row) {
   if (!inBlock_ || row.post != post_) StartBlock(row.post);
-  // The screens write the indent in the colour in effect.
-  ColourRuns shown;
-  if (!row.footer) shown.push_back({colours_.current(), std::string(kIndent)});
-  ColourRuns line;
-  colours_.Add(row.line.text, row.line.colours, line);
+  // The screens write the indent in the colour in effect; the feed's lines
+  // have none.
+  shown_.clear();
+  if (!row.footer) shown_.push_back({colours_.current(), std::string(kIndent)});
+  line_.clear();
+  colours_.Add(row.line.text, row.line.colours, line_);
   if (page_) {
-    shown.insert(shown.end(), line.begin(), line.end());
-    page_->Row(shown);
+    shown_.insert(shown_.end(), line_.begin(), line_.end());
+    page_->Row(shown_);
   }
   if (feed_ && row.post) {
     if (row.footer)
-      feed_->Footer(line);
+      feed_->Footer(line_);
     else
-      feed_->Line(line);
+      feed_->Line(line_);
   }
 }
 

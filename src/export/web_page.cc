@@ -40,11 +40,25 @@ std::string PaletteStyle() {
   return css;
 }
 
+// The opening tag of every colour pair, made once.
+const std::string& OpenTag(const Colour& c) {
+  static const std::array<std::string, 16 * 8> tags = [] {
+    std::array<std::string, 16 * 8> t;
+    for (std::size_t back = 0; back < 8; ++back)
+      for (std::size_t fore = 0; fore < 16; ++fore)
+        t[back * 16 + fore] = "<span class=\"f" + std::to_string(fore) + " b" +
+                              std::to_string(back) + "\">";
+    return t;
+  }();
+  return tags[static_cast<std::size_t>((c.back & 7) * 16 + (c.fore & 15))];
+}
+
 }  // namespace
 
 WebPageWriter::WebPageWriter(std::string_view title, std::string_view style,
                              Sink sink)
     : sink_(std::move(sink)) {
+  if (sink_) out_.reserve(kChunk + 4096);
   out_ += kHead;
   AppendHtmlText(out_, title);
   out_ += "</title>\n<style>\n";
@@ -74,8 +88,7 @@ void WebPageWriter::Row(const ColourRuns& runs) {
   for (const ColourRun& run : runs) {
     if (open_ != run.colour) {
       CloseRun();
-      out_ += "<span class=\"f" + std::to_string(run.colour.fore) + " b" +
-              std::to_string(run.colour.back) + "\">";
+      out_ += OpenTag(run.colour);
       open_ = run.colour;
     }
     AppendHtmlText(out_, run.text);

@@ -39,8 +39,23 @@ const Table& JsonTable() {
   return table;
 }
 
+// Bytes that stand for themselves: printable ASCII other than the escaped.
+bool Plain(unsigned char b, const Table& table) {
+  return b >= 0x20 && b < 0x7F && table[b].size() == 1;
+}
+
 void Append(std::string& out, std::string_view cp437, const Table& table) {
-  for (char c : cp437) out += table[static_cast<unsigned char>(c)];
+  std::size_t i = 0;
+  while (i < cp437.size()) {
+    std::size_t plain = i;
+    while (plain < cp437.size() &&
+           Plain(static_cast<unsigned char>(cp437[plain]), table))
+      ++plain;
+    out.append(cp437.substr(i, plain - i));
+    if (plain < cp437.size())
+      out += table[static_cast<unsigned char>(cp437[plain++])];
+    i = plain;
+  }
 }
 
 }  // namespace
