@@ -4,7 +4,12 @@
 // character against the colours the ANSI bulletin gives it, on a monospace
 // grid; hostile texts in posts, names and BBS names shown literally with
 // nothing run, nothing logged and nothing fetched.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <map>
@@ -80,6 +85,36 @@ std::vector<std::string> SplitRows(const std::string& text,
   if (at < text.size()) rows.push_back(text.substr(at));
   return rows;
 }
+
+// A TCP port on the loopback that notes whether anyone connected to it.
+class LoopbackListener {
+ public:
+  LoopbackListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
+        ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+      throw std::runtime_error("no loopback port");
+    port_ = ntohs(addr.sin_port);
+  }
+  ~LoopbackListener() { ::close(fd_); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  int port() const { return port_; }
+  // Whether a connection is waiting, after a second's grace.
+  bool Contacted() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 1000) > 0;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 double Num(const json& j) { return j.get<double>(); }
 
@@ -255,6 +290,49 @@ TEST_F(WebPageTest, BrowserShowsWhatTheBulletinsShow) {
   EXPECT_EQ(feed.dump().find("Ann"), std::string::npos);
   for (const json& block : page["blocks"])
     EXPECT_EQ(block["text"].get<std::string>().find("Ann"), std::string::npos);
+}
+
+// A sysop's style sheet restyles the classes; what it tries to fetch is
+// refused and never asked for.
+TEST_F(WebPageTest, SysopStyleSheetRestylesTheClasses) {
+  WriteWall({User("Ann", {2024, 5, 1})}, {{1, 2, {2024, 5, 1}}},
+            store::NewSettings({2024, 5, 1}));
+  LoopbackListener server;
+  testing::WriteText(
+      tmp / "Mine.css",
+      "@import url(\"http://127.0.0.1:" + std::to_string(server.port()) +
+          "/more.css\");\n"
+          ".f15 { color: #123456; }\n"
+          ".b0 { background-color: #654321; }\n"
+          "pre.post { margin-bottom: 0.5em; }\n");
+  {
+    testing::PtyProcess run(tmp.path(), MURIVSCR_PROGRAM,
+                            {"-Wwall.html", "-SMine.css"});
+    ASSERT_EQ(run.Wait(), 0) << run.seen();
+  }
+  testing::TempDir scratch;
+  std::optional<testing::WebDriver> browser;
+  try {
+    browser.emplace(CHROMEDRIVER_PROGRAM, CHROMIUM_PROGRAM, scratch.path());
+  } catch (const std::exception& e) {
+    FAIL() << e.what()
+           << " (the packages chromium and chromium-driver are needed; "
+              "scripts/setup installs them)";
+  }
+  browser->Open("file://" + (tmp / "wall.html").string());
+  json page = browser->Execute(kInspect);
+  std::vector<std::vector<json>> heading = CellRows(page["blocks"][0]);
+  ASSERT_EQ(heading.size(), 2u);
+  const json& bar = heading[1][0];
+  EXPECT_EQ(bar["fore"], "rgb(18, 52, 86)");
+  EXPECT_EQ(bar["back"], "rgb(101, 67, 33)");
+  EXPECT_FALSE(server.Contacted());
+  json log = browser->BrowserLog();
+  ASSERT_EQ(log.size(), 1u) << log.dump(1);
+  EXPECT_NE(
+      log[0]["message"].get<std::string>().find("Content Security Policy"),
+      std::string::npos)
+      << log.dump(1);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ json Capabilities(const std::string& chromium,
       {"capabilities",
        {{"alwaysMatch",
          {{"browserName", "chrome"},
+          // Back at DOMContentLoaded: a page that waits for a request that
+          // is never answered is still seen, and fails fast.
+          {"pageLoadStrategy", "eager"},
+          {"timeouts", {{"pageLoad", 20000}, {"script", 20000}}},
           {"goog:chromeOptions",
            {{"binary", chromium},
             {"args",
