@@ -2,7 +2,7 @@
 // fetched (its Content-Security-Policy forbids both, should anything slip
 // through), every character in its own PC colours on a monospace grid.
 //
-//   <title>              the BBS's name
+//   <title>              the BBS's name and the program's title
 //   <style>              the VGA palette as classes: f0..f15 set the
 //                        foreground, b0..b7 the background; then the
 //                        sysop's own style sheet, when one is given

@@ -202,6 +202,15 @@ TEST_F(WebPageTest, BrowserShowsWhatTheBulletinsShow) {
     ASSERT_TRUE(run.Expect("Text and ANSI screens created.")) << run.seen();
     ASSERT_EQ(run.Wait(), 0) << run.seen();
   }
+  // No control character in either file, whatever the posts hold.
+  for (const char* name : {"pub Wall.html", "Wall.json"}) {
+    std::string bytes = Bytes(name);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      auto b = static_cast<unsigned char>(bytes[i]);
+      ASSERT_TRUE((b >= 0x20 && b != 0x7F) || b == '\n')
+          << name << " byte " << i << ": " << int{b};
+    }
+  }
   std::vector<std::string> text = SplitRows(Bytes("MURIV.ASC"), "\r\n");
   std::vector<testing::AnsiRow> ansi = testing::AnsiRows(Bytes("MURIV.ANS"));
   ASSERT_EQ(text.size(), 2u + (3 + 1) + (2 + 1) + (1 + 1) + (4 + 1));
