@@ -95,6 +95,7 @@ class WebFiles {
       feed_.emplace(kProgramTitle, lists.settings.ownSignature,
                     [this](std::string_view b) { feedFile_->Write(b); });
     }
+    if (!page_ && !feed_) return;
     outputs_.emplace(page_ ? &*page_ : nullptr, feed_ ? &*feed_ : nullptr,
                      lists);
     outputs_->Heading(kProgramTitle);
@@ -102,9 +103,11 @@ class WebFiles {
   WebFiles(const WebFiles&) = delete;
   WebFiles& operator=(const WebFiles&) = delete;
 
-  void Row(const ExportRow& row) { outputs_->Row(row); }
+  void Row(const ExportRow& row) {
+    if (outputs_) outputs_->Row(row);
+  }
   void Commit() {
-    outputs_->Finish();
+    if (outputs_) outputs_->Finish();
     if (pageFile_) pageFile_->Commit();
     if (feedFile_) feedFile_->Commit();
   }

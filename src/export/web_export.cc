@@ -31,14 +31,10 @@ void WebOutputs::Row(const ExportRow& row) {
   if (!inBlock_ || row.post != post_) StartBlock(row.post);
   // The screens write the indent in the colour in effect; the feed's lines
   // have none.
-  shown_.clear();
-  if (!row.footer) shown_.push_back({colours_.current(), std::string(kIndent)});
+  Colour before = colours_.current();
   line_.clear();
   colours_.Add(row.line.text, row.line.colours, line_);
-  if (page_) {
-    shown_.insert(shown_.end(), line_.begin(), line_.end());
-    page_->Row(shown_);
-  }
+  if (page_) page_->Row(line_, row.footer ? "" : kIndent, before);
   if (feed_ && row.post) {
     if (row.footer)
       feed_->Footer(line_);

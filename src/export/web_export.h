@@ -36,7 +36,7 @@ class WebOutputs {
   FeedWriter* feed_;
   const wall::WallLists& wall_;
   ColourTracker colours_;
-  ColourRuns shown_, line_;  // kept for their capacity
+  ColourRuns line_;  // kept for its capacity
   bool inBlock_ = false;
   const store::PostHeader* post_ = nullptr;
 };

@@ -82,21 +82,25 @@ void WebPageWriter::BeginBlock(std::string_view className) {
   firstRow_ = true;
 }
 
-void WebPageWriter::Row(const ColourRuns& runs) {
+void WebPageWriter::Row(const ColourRuns& runs, std::string_view indent,
+                        Colour indentColour) {
   if (!firstRow_) out_ += '\n';
   firstRow_ = false;
-  for (const ColourRun& run : runs) {
-    if (open_ != run.colour) {
-      CloseRun();
-      out_ += OpenTag(run.colour);
-      open_ = run.colour;
-    }
-    AppendHtmlText(out_, run.text);
-  }
+  if (!indent.empty()) Put(indentColour, indent);
+  for (const ColourRun& run : runs) Put(run.colour, run.text);
   if (sink_ && out_.size() >= kChunk) {
     sink_(out_);
     out_.clear();
   }
+}
+
+void WebPageWriter::Put(const Colour& colour, std::string_view cp437) {
+  if (open_ != colour) {
+    CloseRun();
+    out_ += OpenTag(colour);
+    open_ = colour;
+  }
+  AppendHtmlText(out_, cp437);
 }
 
 void WebPageWriter::EndBlock() {

@@ -34,8 +34,10 @@ class WebPageWriter {
   WebPageWriter(std::string_view title, std::string_view style, Sink sink = {});
 
   void BeginBlock(std::string_view className);
-  // One row: its runs, on a line of its own within the block.
-  void Row(const ColourRuns& runs);
+  // One row: its runs, on a line of its own within the block; `indent`
+  // first, when given, in the colour `indentColour`.
+  void Row(const ColourRuns& runs, std::string_view indent = {},
+           Colour indentColour = {});
   void EndBlock();
   // Ends the page.
   void Finish();
@@ -44,6 +46,7 @@ class WebPageWriter {
 
  private:
   void CloseRun();
+  void Put(const Colour& colour, std::string_view cp437);
 
   static constexpr std::size_t kChunk = 64 * 1024;
   Sink sink_;

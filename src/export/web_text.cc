@@ -8,15 +8,25 @@
 namespace murivane::exporter {
 namespace {
 
-using Table = std::array<std::string, 256>;
+// What each byte becomes, and whether it stands for itself (printable ASCII
+// that is not escaped), so that runs of those are copied in one piece.
+struct Table {
+  std::array<std::string, 256> text;
+  std::array<bool, 256> plain{};
+};
 using Escapes = std::initializer_list<std::pair<char, std::string_view>>;
 
 Table MakeTable(Escapes escapes) {
   Table t;
-  for (std::size_t b = 0; b < t.size(); ++b)
-    base::AppendUtf8(t[b], base::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-  for (auto [byte, text] : escapes)
-    t[static_cast<unsigned char>(byte)] = std::string(text);
+  for (std::size_t b = 0; b < t.text.size(); ++b) {
+    base::AppendUtf8(t.text[b],
+                     base::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    t.plain[b] = b >= 0x20 && b < 0x7F;
+  }
+  for (auto [byte, text] : escapes) {
+    t.text[static_cast<unsigned char>(byte)] = std::string(text);
+    t.plain[static_cast<unsigned char>(byte)] = false;
+  }
   return t;
 }
 
@@ -39,21 +49,16 @@ const Table& JsonTable() {
   return table;
 }
 
-// Bytes that stand for themselves: printable ASCII other than the escaped.
-bool Plain(unsigned char b, const Table& table) {
-  return b >= 0x20 && b < 0x7F && table[b].size() == 1;
-}
-
 void Append(std::string& out, std::string_view cp437, const Table& table) {
   std::size_t i = 0;
   while (i < cp437.size()) {
     std::size_t plain = i;
     while (plain < cp437.size() &&
-           Plain(static_cast<unsigned char>(cp437[plain]), table))
+           table.plain[static_cast<unsigned char>(cp437[plain])])
       ++plain;
     out.append(cp437.substr(i, plain - i));
     if (plain < cp437.size())
-      out += table[static_cast<unsigned char>(cp437[plain++])];
+      out += table.text[static_cast<unsigned char>(cp437[plain++])];
     i = plain;
   }
 }
