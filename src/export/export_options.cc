@@ -27,7 +27,8 @@ ExportOptions ParseExportOptions(const std::vector<std::string>& args) {
   ExportOptions options;
   for (const std::string& arg : args) {
     if (arg.size() < 2 || arg[0] != '-') continue;
-    std::string value = Upper(arg.substr(2));
+    std::string exact = arg.substr(2);
+    std::string value = Upper(exact);
     switch (arg[1]) {
       case 'a':
       case 'A':
@@ -48,6 +49,18 @@ ExportOptions ParseExportOptions(const std::vector<std::string>& args) {
       case 'l':
       case 'L':
         options.lastPosts = PostCount(value);
+        break;
+      case 'w':
+      case 'W':
+        options.webPage = exact;
+        break;
+      case 'j':
+      case 'J':
+        options.jsonFeed = exact;
+        break;
+      case 's':
+      case 'S':
+        options.styleSheet = exact;
         break;
       default:
         break;

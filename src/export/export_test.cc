@@ -24,17 +24,23 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
     std::vector<std::string> args;
     ExportOptions expected;
   };
+  const ExportOptions none;
   const Case cases[] = {
-      {{}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+      {{}, none},
       {{"-awall.ans", "-Tbull/wall.txt", "-htop", "-Fend", "-L3"},
-       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3}},
-      {{"-L0"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
-      {{"-Lx"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
-      {{"-L-4"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
-      {{"-L12x"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
-      {{"-L99999999999"}, {"MURIV.ANS", "MURIV.ASC", "", "", 0}},
+       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", ""}},
+      {{"-L0"}, none},
+      {{"-Lx"}, none},
+      {{"-L-4"}, none},
+      {{"-L12x"}, none},
+      {{"-L99999999999"}, none},
       {{"-L50", "-L7", "plain", "-Qzz", "-"},
-       {"MURIV.ANS", "MURIV.ASC", "", "", 7}},
+       {"MURIV.ANS", "MURIV.ASC", "", "", 7, "", "", ""}},
+      // The web side's names keep their case; the others are upper-cased.
+      {{"-wpub/Wall.html", "-JFeed.Json", "-sMine.css", "-aWall.ans"},
+       {"WALL.ANS", "MURIV.ASC", "", "", 0, "pub/Wall.html", "Feed.Json",
+        "Mine.css"}},
+      {{"-W/var/www/Wall.html", "-W"}, none},
   };
   for (const Case& c : cases) {
     ExportOptions got = ParseExportOptions(c.args);
@@ -43,6 +49,9 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(got.header, c.expected.header);
     EXPECT_EQ(got.footer, c.expected.footer);
     EXPECT_EQ(got.lastPosts, c.expected.lastPosts);
+    EXPECT_EQ(got.webPage, c.expected.webPage);
+    EXPECT_EQ(got.jsonFeed, c.expected.jsonFeed);
+    EXPECT_EQ(got.styleSheet, c.expected.styleSheet);
   }
 }
 

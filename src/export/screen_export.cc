@@ -1,17 +1,14 @@
 #include "export/screen_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "base/io_result.h"
+#include "export/atomic_file.h"
+#include "export/web_export.h"
+#include "export/web_text.h"
 #include "store/file_names.h"
 #include "store/post_lines.h"
 #include "store/presence.h"
@@ -26,12 +23,6 @@ constexpr std::size_t kPartLineLength = 255;
 constexpr int kFirstExporterId = 251;
 constexpr int kLastExporterId = 255;
 
-int FirstPostOfRange(const store::PostList& posts, int lastPosts) {
-  int count = static_cast<int>(posts.size());
-  if (lastPosts == 0) return wall::LastPageStart(posts, count);
-  return std::max(1, count - lastPosts + 1);
-}
-
 // A missing SysInfo.Dat gives settings that are all zero: no addresses, no
 // dates.
 store::SystemSettings ZeroSettings() {
@@ -43,46 +34,6 @@ store::SystemSettings ZeroSettings() {
   s.ownSignature.address = {0, 0, 0};
   return s;
 }
-
-// A file written under a temporary name beside its place and renamed into
-// place when complete; removed if it is never completed.
-class AtomicFile {
- public:
-  explicit AtomicFile(std::filesystem::path path)
-      : path_(std::move(path)), temp_(path_.string() + ".XXXXXX") {
-    int fd = ::mkstemp(temp_.data());
-    if (fd < 0) store::IoFailure(base::IoResultFromErrno(errno), path_);
-    file_ = base::File(fd);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  ~AtomicFile() {
-    if (!done_) ::unlink(temp_.c_str());
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  void Write(std::string_view bytes) {
-    auto data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (int r = file_.WriteAt(size_, std::span(data, bytes.size())))
-      store::IoFailure(r, path_);
-    size_ += bytes.size();
-  }
-  void Commit() {
-    file_.Close();
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0)
-      store::IoFailure(base::IoResultFromErrno(errno), path_);
-    done_ = true;
-  }
-
- private:
-  std::filesystem::path path_;
-  std::string temp_;
-  base::File file_;
-  std::uint64_t size_ = 0;
-  bool done_ = false;
-};
 
 // The exporter's entry in Inuse.Dat, with its presence lock; removed on
 // every way out.
@@ -131,8 +82,59 @@ class Registration {
   std::optional<store::Presence> presence_;
 };
 
-// The lists and the lines are read under one lock, so that the bulletins
-// show the wall as it was at one moment.
+// A style sheet that cannot be read is skipped, like a header file.
+std::string ReadStyleSheet(const std::filesystem::path& dir,
+                           const std::string& name) {
+  if (name.empty()) return {};
+  std::ifstream in(WebOutputPath(dir, name), std::ios::binary);
+  std::string css{std::istreambuf_iterator<char>(in),
+                  std::istreambuf_iterator<char>()};
+  return StyleSheetText(css);
+}
+
+// The web page and the JSON feed, those of them that were named: their
+// files, their writers and what feeds both.
+class WebFiles {
+ public:
+  WebFiles(const ExportOptions& options, const std::filesystem::path& dir,
+           const wall::WallLists& lists) {
+    if (!options.webPage.empty()) {
+      pageFile_.emplace(WebOutputPath(dir, options.webPage));
+      page_.emplace(PageTitle(lists.settings, kProgramTitle),
+                    ReadStyleSheet(dir, options.styleSheet),
+                    [this](std::string_view b) { pageFile_->Write(b); });
+    }
+    if (!options.jsonFeed.empty()) {
+      feedFile_.emplace(WebOutputPath(dir, options.jsonFeed));
+      feed_.emplace(kProgramTitle, lists.settings.ownSignature,
+                    [this](std::string_view b) { feedFile_->Write(b); });
+    }
+    if (!page_ && !feed_) return;
+    outputs_.emplace(page_ ? &*page_ : nullptr, feed_ ? &*feed_ : nullptr,
+                     lists);
+    outputs_->Heading(kProgramTitle);
+  }
+  WebFiles(const WebFiles&) = delete;
+  WebFiles& operator=(const WebFiles&) = delete;
+
+  void Row(const ExportRow& row) {
+    if (outputs_) outputs_->Row(row);
+  }
+  void Commit() {
+    if (outputs_) outputs_->Finish();
+    if (pageFile_) pageFile_->Commit();
+    if (feedFile_) feedFile_->Commit();
+  }
+
+ private:
+  std::optional<AtomicFile> pageFile_, feedFile_;
+  std::optional<WebPageWriter> page_;
+  std::optional<FeedWriter> feed_;
+  std::optional<WebOutputs> outputs_;
+};
+
+// The lists and the lines are read under one lock, so that every output
+// shows the wall as it was at one moment.
 void Export(const ExportOptions& options, store::DataDir& dir,
             const store::RandomSource& random) {
   store::WallLock lock(dir, {.read = store::kListResources});
@@ -171,19 +173,21 @@ void Export(const ExportOptions& options, store::DataDir& dir,
     WriteHeading(writer, !options.header.empty());
     footers.push_back(part(options.footer));
   }
+  WebFiles web(options, dir.dir(), lists);
   {
-    // Both bulletins are written in one pass over the lines.
+    // Every output is written in one pass over the lines.
     std::optional<store::PostLineReader> reader;
     if (!posts.empty()) reader.emplace(dir, store::OpenKind::kMustExist);
     ForEachExportRow(
         lists, options.lastPosts,
         [&](int n, store::PostLine& line) { reader->ReadInto(n, line); },
         random(static_cast<unsigned>(wall::kEmptyWallTexts.size())),
-        [&](const store::PostLine& line, bool indent) {
+        [&](const ExportRow& row) {
           for (auto& writer : writers) {
-            if (indent) writer->Text("  ");
-            writer->ColouredLine(line.text, line.colours);
+            if (!row.footer) writer->Text("  ");
+            writer->ColouredLine(row.line.text, row.line.colours);
           }
+          web.Row(row);
         });
   }
   for (std::size_t i = 0; i < writers.size(); ++i) {
@@ -191,33 +195,10 @@ void Export(const ExportOptions& options, store::DataDir& dir,
     writers[i]->Flush();
     files[i]->Commit();
   }
+  web.Commit();
 }
 
 }  // namespace
-
-void ForEachExportRow(
-    const wall::WallLists& wall, int lastPosts,
-    const std::function<void(int n, store::PostLine& line)>& readLine,
-    unsigned emptyChoice,
-    const std::function<void(const store::PostLine& line, bool indent)>& row) {
-  if (wall.posts.empty()) {
-    for (const wall::PageRow& r : wall::EmptyWall(emptyChoice))
-      row(r.line, !r.footer);
-    return;
-  }
-  wall::FooterRules rules = wall::RulesForExport(wall.settings);
-  int count = static_cast<int>(wall.posts.size());
-  store::PostLine line;
-  for (int n = FirstPostOfRange(wall.posts, lastPosts); n <= count; ++n) {
-    const store::PostHeader& post = wall.posts[static_cast<std::size_t>(n - 1)];
-    for (int i = 0; i < wall::ShownLines(post); ++i) {
-      readLine(post.firstLine + i, line);
-      wall::BlankControls(line);
-      row(line, true);
-    }
-    row(wall::FooterRow(post, wall, rules), false);
-  }
-}
 
 void WriteHeading(ScreenWriter& out, bool headerNamed) {
   out.SetColours(11, 0);
@@ -257,6 +238,12 @@ std::optional<std::uint8_t> ChooseExporterId(
       free.push_back(static_cast<std::uint8_t>(id));
   if (free.empty()) return std::nullopt;
   return free[random(static_cast<unsigned>(free.size()))];
+}
+
+std::filesystem::path WebOutputPath(const std::filesystem::path& dir,
+                                    const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return dir / name;
 }
 
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,

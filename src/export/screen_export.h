@@ -1,6 +1,7 @@
 // The screen exporter: the end of the wall written into an ANSI bulletin and
 // a plain-text bulletin, each with optional header and footer files, built
-// with the same rows and footers as the door's wall pages.
+// with the same rows and footers as the door's wall pages; and, when named,
+// a web page and a JSON feed of the same rows.
 //
 // Each output is written to a temporary file beside it and renamed into
 // place, so that a BBS showing the bulletin meanwhile never shows half of
@@ -10,12 +11,12 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "export/export_options.h"
+#include "export/export_rows.h"
 #include "export/screen_writer.h"
 #include "store/bad_words.h"
 #include "store/shared_file.h"
@@ -26,15 +27,6 @@ namespace murivane::exporter {
 inline constexpr std::string_view kProgramTitle = "Murivane V1.40";
 inline constexpr std::string_view kDoneMessage =
     "Text and ANSI screens created.";
-
-// Calls `row` for every row of the wall in the range (the last page, or the
-// last `lastPosts` posts): post lines (indented) and footers. Post lines are
-// read with `readLine` into a line that is reused.
-void ForEachExportRow(
-    const wall::WallLists& wall, int lastPosts,
-    const std::function<void(int n, store::PostLine& line)>& readLine,
-    unsigned emptyChoice,
-    const std::function<void(const store::PostLine& line, bool indent)>& row);
 
 // The heading of a bulletin: the title in light cyan (after clearing the
 // screen when no header file was named) and a white line of bars.
@@ -54,6 +46,11 @@ std::optional<std::uint8_t> ChooseExporterId(
 // matched without regard to case.
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,
                                         const std::string& name);
+
+// A web page's or feed's name from the command line: kept exactly, relative
+// to the door directory unless it starts with "/".
+std::filesystem::path WebOutputPath(const std::filesystem::path& dir,
+                                    const std::string& name);
 
 // Runs the whole export in `dir`. Returns the exit code; writes the final
 // message or the error to `console`.
