@@ -20,6 +20,7 @@
 #include "export/screen_export.h"
 #include "export/web_export.h"
 #include "export/web_text.h"
+#include "wall/page/page_builder.h"
 
 using namespace murivane;
 
@@ -123,7 +124,10 @@ void WebOutputsOf(const std::string& text) {
             run["back"] > 7)
           std::abort();
       }
-      if (shown != base::Cp437ToUtf8(lines.at(line++).text)) std::abort();
+      // Exported post lines carry no terminal controls: they are blanked.
+      store::PostLine expected = lines.at(line++);
+      wall::BlankControls(expected);
+      if (shown != base::Cp437ToUtf8(expected.text)) std::abort();
     }
   }
   if (line != lines.size()) std::abort();

@@ -139,6 +139,22 @@ TEST_F(MaintenanceTest, NodeThatIsNotAloneSkipsIt) {
             (std::vector<std::uint8_t>{2, 1}));
 }
 
+// Node 2 was killed (or its machine went down): its entry stays in
+// Inuse.Dat, but no live process holds its presence, so it holds nothing
+// back.
+TEST_F(MaintenanceTest, ANodeThatIsGoneDoesNotHoldItBack) {
+  StoredDate now = today();
+  WriteWall({User("A", now), User("Gone", DaysBefore(now, 90))}, {{2, 1, now}},
+            Settings(30, 0));
+  testing::WriteBytes(tmp / "Inuse.Dat", {2});
+  Start();
+  EXPECT_EQ(notice.shown, 1);
+  EXPECT_EQ(wall.settings.maintDate, today());
+  EXPECT_EQ(wall.userCount(), 1);
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"),
+            std::vector<std::uint8_t>{1});
+}
+
 TEST_F(MaintenanceTest, PostsOfUnknownAuthorsAreJudgedByDateOnly) {
   StoredDate now = today();
   WriteWall({User("A", now)},

@@ -184,6 +184,51 @@ TEST_F(SessionTest, NewUserNumberIsWhereTheRecordLands) {
   EXPECT_EQ(users[2].lastRead, 22);
 }
 
+// The sysop's session read the lists; then another node adds a caller who
+// posts, and a third writes back its caller's record. The sysop's deletion,
+// his change to that caller and the compaction land on the files as they
+// are then: nothing of the others is lost or put back.
+TEST_F(SessionTest, TheSysopsChangesLandOnTheFilesAsTheyAre) {
+  WriteWall({User("Sysop", today(), kSysop), User("Ann", today()),
+             User("Bob", today())},
+            {{2, 2, today()}, {3, 1, today()}, {2, 1, today()}},
+            NewSettings(today()));
+  WallData sysop(dir), newcomer(dir), ann(dir);
+  sysop.StartSession(1);
+  sysop.FindOrAddUser("Sysop");
+  const UserRecord annBefore = sysop.users[1];
+  const PostRef bobsPost = sysop.RefOf(2);
+
+  newcomer.StartSession(2);
+  newcomer.FindOrAddUser("Newcomer");
+  newcomer.SavePost(Lines("new", 1), false, false);
+  newcomer.EndSession();
+  ann.StartSession(3);
+  ann.FindOrAddUser("Ann");
+  ann.CurrentUser()->defaultFore = 9;  // her own preference
+  ann.EndSession();
+
+  UserRecord annAfter = annBefore;
+  annAfter.access = kReadOnly;
+  EXPECT_TRUE(sysop.ChangeUser(annBefore, annAfter));
+  EXPECT_TRUE(sysop.RemovePost(bobsPost));
+  sysop.CompactPosts();
+  sysop.EndSession();
+
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
+  ASSERT_EQ(users.size(), 4u);
+  EXPECT_EQ(users[1].access, kReadOnly);
+  EXPECT_EQ(users[1].defaultFore, 9);
+  EXPECT_EQ(users[3].name, "Newcomer");
+  std::vector<PostHeader> posts = Read<PostHeader>(names::kMsgs);
+  ASSERT_EQ(posts.size(), 3u);
+  std::vector<std::string> firsts;
+  for (const PostHeader& h : posts) firsts.push_back(PostTexts(h).at(0));
+  EXPECT_EQ(firsts, (std::vector<std::string>{"p1 1", "p3 1", "new 1"}));
+  EXPECT_EQ(posts[2].author, 4);
+  EXPECT_EQ(Read<PostLine>(names::kMsgTxt).size(), 4u);  // compacted
+}
+
 TEST_F(SessionTest, ShrunkUserFileIsNotExtended) {
   WriteWall({User("A", today()), User("B", today())}, {}, NewSettings(today()));
   wall.StartSession(1);

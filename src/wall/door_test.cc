@@ -310,5 +310,15 @@ TEST_F(DoorTest, BusyFileEndsWithItsResultAndNoText) {
   EXPECT_EQ(caller->Row(1), "");
 }
 
+// A data file the door cannot open ends it with the I/O result, and the
+// node leaves Inuse.Dat on the way out all the same.
+TEST_F(DoorTest, AFileThatCannotBeOpenedLeavesNoNodeBehind) {
+  MakeWall(Users(1), {});
+  std::filesystem::remove(tmp / "Users.Dat");
+  std::filesystem::create_directory(tmp / "Users.Dat");
+  EXPECT_NE(Run("User 1", ""), 0);
+  EXPECT_TRUE(testing::ReadBytes(tmp / "Inuse.Dat").empty());
+}
+
 }  // namespace
 }  // namespace murivane::wall
