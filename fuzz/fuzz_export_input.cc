@@ -3,7 +3,7 @@
 // sheet for the web page, and the wall's texts as they go into the web page
 // and the JSON feed. Lines copied from a file never exceed 255 characters;
 // the page holds no markup but its own and no control character; the feed
-// parses and holds every text as it was.
+// parses and holds every text as the bulletins show it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/terminal_text.h"
 #include "export/export_options.h"
 #include "export/screen_export.h"
 #include "export/web_export.h"
@@ -123,7 +124,10 @@ void WebOutputsOf(const std::string& text) {
             run["back"] > 7)
           std::abort();
       }
-      if (shown != base::Cp437ToUtf8(lines.at(line++).text)) std::abort();
+      // The rows blank the terminal controls, as the bulletins show them.
+      if (shown != base::Cp437ToUtf8(
+                       base::WithoutTerminalControls(lines.at(line++).text)))
+        std::abort();
     }
   }
   if (line != lines.size()) std::abort();
