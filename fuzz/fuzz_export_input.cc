@@ -3,7 +3,7 @@
 // sheet for the web page, and the wall's texts as they go into the web page
 // and the JSON feed. Lines copied from a file never exceed 255 characters;
 // the page holds no markup but its own and no control character; the feed
-// parses and holds every text as it was.
+// parses and holds every text as the bulletins show it.
 #include <unistd.h>
 
 #include <cstdint>

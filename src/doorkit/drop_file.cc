@@ -222,7 +222,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         // are accepted and ignored.
         continue;
       }
-      if (rest.empty()) continue;
+      if (rest.empty()) {
+        cl.ignoredOptions.push_back(original);
+        continue;
+      }
       std::string text = rest.substr(1);
       switch (rest[0]) {
         case 'F':
@@ -240,6 +243,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           break;
         }
         default:
+          cl.ignoredOptions.push_back(original);
           break;
       }
       continue;

@@ -12,7 +12,9 @@
 // anything else is the drop file's
 // directory (kept as spelled: Linux names are case-sensitive). An argument
 // starting with "/" is an option only when it has no other "/" and names
-// no existing directory; otherwise it is a directory.
+// no existing directory; otherwise it is a directory. Options with any
+// other letter are ignored (BBS set-ups pass options of their own) and
+// listed, so that the program can say so.
 //
 // Drop files are text, one item per line; lines are read up to 255
 // characters, leading blanks removed, a CR before the line end and
@@ -80,6 +82,7 @@ struct CommandLine {
   bool telnet = false;  // -TELNET
   std::string directory;
   DropInfo drop;
+  std::vector<std::string> ignoredOptions;  // as given
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

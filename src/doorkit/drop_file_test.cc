@@ -85,6 +85,47 @@ TEST(CommandLineTest, NamesTimeNodeAndPort) {
   EXPECT_FALSE(HexValue("2g", v));
 }
 
+// Options with a letter the door does not know are ignored and listed, as
+// given; everything the door takes, directories included, is not.
+TEST(CommandLineTest, ListsIgnoredOptions) {
+  struct Case {
+    std::string arg;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"-X", true},
+      {"/q", true},  // no such directory: a DOS-style option
+      {"-", true},
+      {"/", false},  // the root directory
+      {"--help", true},
+      {"-Bios", true},
+      {"-Fjohn", false},
+      {"/Lsmith", false},
+      {"-T600", false},
+      {"-Tjunk", false},  // a time allowance, though not a number
+      {"-COM2,IRQ5,2E8", false},
+      {"/com1", false},
+      {"-telnet", false},
+      {"-UTF8", false},
+      {"3", false},
+      {"LOCAL", false},
+      {"bios", false},
+      {"GAP", false},
+      {"door32", false},
+      {"/tmp", false},  // an existing directory
+      {"/bbs/node1", false},
+      {"node1", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    if (c.ignored) want.push_back(c.arg);
+    EXPECT_EQ(ParseCommandLine({c.arg}).ignoredOptions, want) << c.arg;
+  }
+  EXPECT_EQ(
+      ParseCommandLine({"-x", "1", "GAP", "-y", "/bbs/node1"}).ignoredOptions,
+      (std::vector<std::string>{"-x", "-y"}));
+}
+
 TEST(DropFileTest, EachFormatGivesItsItems) {
   struct Case {
     int type;

@@ -23,10 +23,45 @@ int PostCount(const std::string& value) {
 
 }  // namespace
 
+const base::ProgramInfo kExportProgram = {
+    "murivscr",
+    "Usage: murivscr [-Aname] [-Tname] [-Hname] [-Fname] [-Ln] [-Wname]\n"
+    "                [-Jname] [-Sname]\n"
+    "Writes the end of the Murivane graffiti wall as an ANSI and a plain-text\n"
+    "bulletin, and as a web page and a JSON feed. Run it in the door\n"
+    "directory, for example every half hour from cron or a BBS event.\n"
+    "\n"
+    "  -Aname     the ANSI bulletin (default MURIV.ANS)\n"
+    "  -Tname     the text bulletin (default MURIV.ASC)\n"
+    "  -Hname     a header: name.ANS in front of the ANSI bulletin,\n"
+    "             name.ASC in front of the text one\n"
+    "  -Fname     a footer, behind the wall in the same way\n"
+    "  -Ln        the last n posts instead of the last screen page\n"
+    "  -Wname     also a web page\n"
+    "  -Jname     also a JSON feed\n"
+    "  -Sname     a style sheet of your own for the web page\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The letters are taken in any case; the names of -A, -T, -H and -F are\n"
+    "upper-cased and matched without regard to case, those of -W, -J and -S\n"
+    "kept as given. Other parameters are ignored, with a warning on standard\n"
+    "error.\n"
+    "\n"
+    "Example: cd /bbs/doors/murivane && murivscr -L20 "
+    "-W/var/www/bbs/wall.html\n"
+    "\n"
+    "Exit codes: 0 done, 5 the wall's files stayed busy; others are I/O and\n"
+    "run-time errors. Failures are told on standard error. See murivscr(1).\n",
+    false};
+
 ExportOptions ParseExportOptions(const std::vector<std::string>& args) {
   ExportOptions options;
   for (const std::string& arg : args) {
-    if (arg.size() < 2 || arg[0] != '-') continue;
+    if (arg.size() < 2 || arg[0] != '-') {
+      options.ignored.push_back(arg);
+      continue;
+    }
     std::string exact = arg.substr(2);
     std::string value = Upper(exact);
     switch (arg[1]) {
@@ -63,6 +98,7 @@ ExportOptions ParseExportOptions(const std::vector<std::string>& args) {
         options.styleSheet = exact;
         break;
       default:
+        options.ignored.push_back(arg);
         break;
     }
   }

@@ -2,7 +2,8 @@
 // between, the letter in any case, the value upper-cased except for the web
 // side's names, which are kept exactly as given (web paths are
 // case-sensitive). Parameters that do not start with "-" and unknown letters
-// are ignored; a later parameter overrides an earlier one.
+// are ignored (and listed, for a warning); a later parameter overrides an
+// earlier one. -h is the header, so only --help asks for the usage.
 //
 //   -A name  ANSI file (MURIV.ANS)      -H name  header base name
 //   -T name  text file (MURIV.ASC)      -F name  footer base name
@@ -14,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/program_info.h"
+
 namespace murivane::exporter {
+
+// The exporter's name and --help text.
+extern const base::ProgramInfo kExportProgram;
 
 struct ExportOptions {
   std::string ansiFile = "MURIV.ANS";
@@ -25,6 +31,7 @@ struct ExportOptions {
   std::string webPage;  // empty: none
   std::string jsonFeed;
   std::string styleSheet;
+  std::vector<std::string> ignored;  // parameters not taken, as given
 };
 
 ExportOptions ParseExportOptions(const std::vector<std::string>& args);

@@ -28,19 +28,36 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
   const Case cases[] = {
       {{}, none},
       {{"-awall.ans", "-Tbull/wall.txt", "-htop", "-Fend", "-L3"},
-       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", ""}},
+       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", "", {}}},
       {{"-L0"}, none},
       {{"-Lx"}, none},
       {{"-L-4"}, none},
       {{"-L12x"}, none},
       {{"-L99999999999"}, none},
-      {{"-L50", "-L7", "plain", "-Qzz", "-"},
-       {"MURIV.ANS", "MURIV.ASC", "", "", 7, "", "", ""}},
+      {{"-L50", "-L7", "plain", "-Qzz", "-", "--x"},
+       {"MURIV.ANS",
+        "MURIV.ASC",
+        "",
+        "",
+        7,
+        "",
+        "",
+        "",
+        {"plain", "-Qzz", "-", "--x"}}},
       // The web side's names keep their case; the others are upper-cased.
       {{"-wpub/Wall.html", "-JFeed.Json", "-sMine.css", "-aWall.ans"},
-       {"WALL.ANS", "MURIV.ASC", "", "", 0, "pub/Wall.html", "Feed.Json",
-        "Mine.css"}},
+       {"WALL.ANS",
+        "MURIV.ASC",
+        "",
+        "",
+        0,
+        "pub/Wall.html",
+        "Feed.Json",
+        "Mine.css",
+        {}}},
       {{"-W/var/www/Wall.html", "-W"}, none},
+      // -h is the header, here as everywhere: an empty one is none.
+      {{"-hTOP", "-h"}, none},
   };
   for (const Case& c : cases) {
     ExportOptions got = ParseExportOptions(c.args);
@@ -52,6 +69,7 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(got.webPage, c.expected.webPage);
     EXPECT_EQ(got.jsonFeed, c.expected.jsonFeed);
     EXPECT_EQ(got.styleSheet, c.expected.styleSheet);
+    EXPECT_EQ(got.ignored, c.expected.ignored);
   }
 }
 

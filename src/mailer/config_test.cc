@@ -158,6 +158,23 @@ TEST(RouteConfigTest, HubNeedsTwoDestinationLines) {
   EXPECT_FALSE(CountDestinations(Lines{}));
 }
 
+TEST(MurlinkWordsTest, WordsOtherThanInAndOutAreListed) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"IN", "OUT"}, {}},
+      {{"in", "Out", "oUT"}, {}},
+      {{"XYZ"}, {"XYZ"}},
+      {{"inn", "IN", "-X", "/OUT", "OUT2", ""},
+       {"inn", "-X", "/OUT", "OUT2", ""}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IgnoredWords(c.words), c.ignored) << c.words.size();
+}
+
 // The program itself: heading and usage, the exit codes, words in any case.
 class ProgramTest : public ::testing::Test {
  protected:

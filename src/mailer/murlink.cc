@@ -52,6 +52,41 @@ class RunLock {
 
 }  // namespace
 
+const base::ProgramInfo kMurlinkProgram = {
+    "murlink",
+    "Usage: murlink IN|OUT...\n"
+    "The InterBBS mail handler of the Murivane graffiti wall. Run it in the\n"
+    "door directory after the mailer has received mail and after callers\n"
+    "have posted.\n"
+    "\n"
+    "  IN           merge the packets the mailer received (IBBS.CFG line 4)\n"
+    "  OUT          pack the posts the door queued and send them to every\n"
+    "               address in ROUTE.CFG\n"
+    "  IN OUT       both, merging first (words in any case, left to right)\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "On its first run murlink asks for IBBS.CFG (BBS name, net address,\n"
+    "netmail or outbound path, inbound path, packet extension, mailer type\n"
+    "BINKD, BINKLEY, DBRIDGE or FRONTDOOR); the answers can be piped in.\n"
+    "Other words are ignored, with a warning on standard error.\n"
+    "\n"
+    "Example: cd /bbs/doors/murivane && murlink IN OUT\n"
+    "\n"
+    "Exit codes: 0 done, 1 no IN or OUT, 5 the files or another run stayed\n"
+    "busy, 30 no IBBS.CFG, 101 a write failed (the disk is full); others\n"
+    "are I/O errors. Failures are told on standard error. See murlink(1).\n",
+    true};
+
+std::vector<std::string> IgnoredWords(std::span<const std::string> words) {
+  std::vector<std::string> ignored;
+  for (const std::string& word : words) {
+    std::string command = UpperCase(word);
+    if (command != "IN" && command != "OUT") ignored.push_back(word);
+  }
+  return ignored;
+}
+
 int RunMurlink(std::span<const std::string> words, Console& console,
                const std::filesystem::path& homeDir) {
   HandlerConfig config = LoadHandlerConfig(console, homeDir);

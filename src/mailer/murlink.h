@@ -3,7 +3,8 @@
 //   murlink IN      unpack received packets and merge them into the wall
 //   murlink OUT     pack what the door queued and send it to ROUTE.CFG
 // Words are taken from left to right in any case (murlink IN OUT merges,
-// then sends); other words are ignored. Before the words are looked at the
+// then sends); other words are ignored, and listed by IgnoredWords for a
+// warning. Before the words are looked at the
 // configuration is read (the set-up dialogue runs when IBBS.CFG is
 // missing) and the heading is shown. Without any word the usage block is
 // shown and the exit code is 1; otherwise it is 0. IN and OUT run under the
@@ -13,8 +14,10 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/exit.h"
+#include "base/program_info.h"
 #include "mailer/console.h"
 
 namespace murivane::mailer {
@@ -24,6 +27,12 @@ inline constexpr int kExitUsage = 1;
 inline constexpr int kExitBusy = 5;
 // How long a run waits for another one: ten minutes.
 inline constexpr int kRunWaitTenths = 6000;
+
+// The handler's name and --help text; -h is help as well.
+extern const base::ProgramInfo kMurlinkProgram;
+
+// The words that are neither IN nor OUT, as given.
+std::vector<std::string> IgnoredWords(std::span<const std::string> words);
 
 // Runs the handler in the door directory `homeDir`; returns the exit code.
 // Ends by throwing base::ProgramExit or base::RunTimeError on failures.

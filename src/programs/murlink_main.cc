@@ -4,20 +4,29 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/exit.h"
+#include "base/program_info.h"
 #include "kit_console.h"
 #include "mailer/murlink.h"
 
 int main(int argc, char** argv) {
   using namespace murivane;
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  // --help and --version before IBBS.CFG is looked for.
+  if (std::optional<int> code =
+          base::AnswerInfoRequest(mailer::kMurlinkProgram, words, std::cout))
+    return *code;
+  std::cerr << base::IgnoredArgumentsWarning(mailer::kMurlinkProgram.name,
+                                             mailer::IgnoredWords(words))
+            << std::flush;
   base::SystemClock clock;
   programs::KitConsole console(clock, STDIN_FILENO, std::cout,
                                ::isatty(STDOUT_FILENO) == 1);
-  std::vector<std::string> words(argv + 1, argv + argc);
   try {
     return mailer::RunMurlink(words, console, std::filesystem::current_path());
   } catch (const base::ProgramExit& exit) {
