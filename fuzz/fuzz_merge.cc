@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "mailer/handler_data.h"
 #include "mailer/merge.h"
 #include "mailer/stream_console.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "mailer/archive.h"
 #include "mailer/handler_data.h"
 #include "mailer/merge.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "scratch_dir.h"
 #include "store/file_names.h"
 #include "store/wall_data.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/cp437.h"
 #include "base/file.h"
 #include "base/io_result.h"
@@ -76,22 +75,6 @@ TEST(PString, LengthByteRules) {
   EXPECT_EQ(b, (std::vector<std::uint8_t>{5, 't', 'o', 'o', 'l', 'o'}));
   PutPString(b, 0, 5, "x");
   EXPECT_EQ(b, (std::vector<std::uint8_t>{1, 'x', 0, 0, 0, 0}));
-}
-
-TEST(ManualClockTest, StepsOverMonthAndYearEnds) {
-  ManualClock clock({2024, 2, 28, 86399, 0});
-  clock.AdvanceSeconds(1);
-  EXPECT_EQ(clock.Now().day, 29);  // a leap year's February
-  clock.Set({2026, 12, 31, 86000, 0});
-  for (int i = 0; i < 5; ++i) clock.PauseTenths(100);  // 50 seconds in all
-  EXPECT_EQ(clock.Now().secondOfDay, 86050);
-  clock.PauseTenths(4000);
-  LocalTime t = clock.Now();
-  EXPECT_EQ(t.year, 2027);
-  EXPECT_EQ(t.month, 1);
-  EXPECT_EQ(t.day, 1);
-  EXPECT_EQ(t.secondOfDay, 50);
-  EXPECT_EQ(clock.pauses(), 6);
 }
 
 TEST(FileTest, LockExcludesOtherOpensAndIsReleasedOnClose) {

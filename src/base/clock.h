@@ -1,6 +1,7 @@
 // The clock every program reads the date, the time of day and its pauses
-// from. Programs use SystemClock; tests use ManualClock, which they set and
-// step, so that a test of a 10-second retry loop or of midnight runs at once.
+// from. Programs use SystemClock; tests use base/testing/manual_clock.h,
+// which they set and step, so that a test of a 10-second retry loop or of
+// midnight runs at once.
 #pragma once
 
 namespace murivane::base {
@@ -25,24 +26,6 @@ class SystemClock final : public Clock {
  public:
   LocalTime Now() override;
   void PauseTenths(int tenths) override;
-};
-
-// A clock that only moves when told to; pauses move it instead of waiting.
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(LocalTime start) : now_(start) {}
-  LocalTime Now() override { return now_; }
-  void PauseTenths(int tenths) override;
-  void Set(LocalTime t) { now_ = t; }
-  void AdvanceSeconds(int seconds);
-  // Moves to the next day at the same time of day.
-  void NextDay();
-  int pauses() const { return pauses_; }
-
- private:
-  LocalTime now_;
-  int pauses_ = 0;
-  int tenthsCarry_ = 0;
 };
 
 }  // namespace murivane::base

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "mailer/config_setup.h"
 #include "mailer/stream_console.h"
 #include "store/file_names.h"

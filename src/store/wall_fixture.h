@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "store/file_names.h"
 #include "store/shared_file.h"
 #include "store/wall_data.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "doorkit/waiter.h"
 
 namespace murivane::doorkit::testing {

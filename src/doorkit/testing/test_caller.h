@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/clock.h"
+#include "base/testing/manual_clock.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/testing/caller_terminal.h"
 #include "doorkit/testing/manual_waiter.h"
