@@ -20,7 +20,7 @@
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
-#include "mailer/stream_console.h"
+#include "mailer/testing/stream_console.h"
 #include "store/outgoing.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "base/testing/manual_clock.h"
 #include "mailer/handler_data.h"
 #include "mailer/merge.h"
-#include "mailer/stream_console.h"
+#include "mailer/testing/stream_console.h"
 #include "scratch_dir.h"
 #include "store/records.h"
 

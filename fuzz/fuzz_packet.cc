@@ -14,7 +14,7 @@
 #include "mailer/archive.h"
 #include "mailer/handler_data.h"
 #include "mailer/merge.h"
-#include "mailer/stream_console.h"
+#include "mailer/testing/stream_console.h"
 #include "scratch_dir.h"
 
 using namespace murivane;

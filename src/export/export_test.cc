@@ -4,7 +4,7 @@
 
 #include "export/screen_export.h"
 #include "store/presence.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::exporter {
 namespace {

@@ -11,7 +11,7 @@
 #include "export/screen_writer.h"
 #include "export/web_page.h"
 #include "export/web_text.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "testing/ansi_cells.h"
 
 namespace murivane::exporter {

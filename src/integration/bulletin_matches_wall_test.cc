@@ -9,7 +9,7 @@
 #include "base/terminal_text.h"
 #include "doorkit/testing/test_caller.h"
 #include "export/screen_export.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "wall/door.h"
 
 namespace murivane {

@@ -17,7 +17,7 @@
 
 #include "base/terminal_text.h"
 #include "doorkit/testing/telnet_peer.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "testing/child_process.h"
 
 namespace murivane {

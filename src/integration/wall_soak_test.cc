@@ -21,7 +21,7 @@
 #include "base/clock.h"
 #include "mailer/config_setup.h"
 #include "mailer/outbound.h"
-#include "mailer/stream_console.h"
+#include "mailer/testing/stream_console.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/wall_data.h"

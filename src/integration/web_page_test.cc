@@ -16,7 +16,7 @@
 #include <set>
 
 #include "base/cp437.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "testing/ansi_cells.h"
 #include "testing/pty_process.h"
 #include "testing/web_driver.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "mailer/mailer_fixture.h"
+#include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
 namespace {

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "mailer/inbound.h"
-#include "mailer/mailer_fixture.h"
 #include "mailer/outbound.h"
+#include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
 namespace {

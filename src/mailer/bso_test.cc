@@ -1,6 +1,6 @@
 #include "mailer/bso.h"
 
-#include "mailer/mailer_fixture.h"
+#include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
 namespace {

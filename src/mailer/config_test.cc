@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "mailer/handler_config.h"
-#include "mailer/mailer_fixture.h"
 #include "mailer/murlink.h"
 #include "mailer/route_config.h"
+#include "mailer/testing/mailer_fixture.h"
 #include "mailer/text_file.h"
 
 namespace murivane::mailer {

@@ -11,11 +11,11 @@
 #include <random>
 #include <thread>
 
-#include "mailer/mailer_fixture.h"
 #include "mailer/murlink.h"
 #include "mailer/outbound.h"
+#include "mailer/testing/mailer_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "store/wall_data.h"
-#include "store/wall_fixture.h"
 
 namespace murivane::mailer {
 namespace {

@@ -3,7 +3,7 @@
 #include "mailer/merge.h"
 
 #include "mailer/handler_data.h"
-#include "mailer/mailer_fixture.h"
+#include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
 namespace {

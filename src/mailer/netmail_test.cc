@@ -1,7 +1,7 @@
 #include "mailer/netmail.h"
 
-#include "mailer/mailer_fixture.h"
 #include "mailer/packet_name.h"
+#include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "mailer/handler_data.h"
 #include "mailer/inbound.h"
-#include "mailer/mailer_fixture.h"
 #include "mailer/netmail.h"
 #include "mailer/outbound.h"
+#include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
 namespace {

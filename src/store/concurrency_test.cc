@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
+#include "store/testing/wall_fixture.h"
 #include "store/transaction.h"
-#include "store/wall_fixture.h"
 
 namespace murivane::store {
 namespace {

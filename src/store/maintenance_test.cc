@@ -1,5 +1,5 @@
 #include "store/presence.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::store {
 namespace {

@@ -1,6 +1,6 @@
 #include "store/outgoing.h"
 
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::store {
 namespace {

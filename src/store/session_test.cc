@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::store {
 namespace {

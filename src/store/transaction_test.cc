@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "store/journal.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::store {
 namespace {

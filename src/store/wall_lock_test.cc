@@ -3,7 +3,7 @@
 #include "store/wall_lock.h"
 
 #include "store/presence.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::store {
 namespace {

@@ -3,7 +3,7 @@
 // pseudo-terminal as its standard input and output.
 #include <signal.h>
 
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "testing/pty_process.h"
 
 namespace murivane::wall {

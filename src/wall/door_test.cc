@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/testing/test_caller.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 
 namespace murivane::wall {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/testing/test_caller.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "wall/door.h"
 
 namespace murivane::wall {

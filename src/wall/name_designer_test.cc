@@ -5,7 +5,7 @@
 #include "doorkit/day_time.h"
 #include "doorkit/testing/test_caller.h"
 #include "store/file_names.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "wall/door.h"
 #include "wall/name_key.h"
 

@@ -6,7 +6,7 @@
 #include "doorkit/testing/test_caller.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "wall/door.h"
 
 namespace murivane::wall {

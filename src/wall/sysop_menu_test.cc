@@ -11,7 +11,7 @@
 
 #include "doorkit/day_time.h"
 #include "doorkit/testing/test_caller.h"
-#include "store/wall_fixture.h"
+#include "store/testing/wall_fixture.h"
 #include "wall/ibbs_config.h"
 
 namespace murivane::wall {

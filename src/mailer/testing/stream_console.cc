@@ -1,4 +1,4 @@
-#include "mailer/stream_console.h"
+#include "mailer/testing/stream_console.h"
 
 #include <string>
 

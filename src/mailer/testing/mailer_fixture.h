@@ -11,7 +11,7 @@
 
 #include "base/testing/manual_clock.h"
 #include "mailer/config_setup.h"
-#include "mailer/stream_console.h"
+#include "mailer/testing/stream_console.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/shared_file.h"
