@@ -24,6 +24,7 @@
 #include "mailer/testing/stream_console.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
+#include "store/testing/record_files.h"
 #include "store/wall_data.h"
 #include "store/wall_lock.h"
 #include "testing/temp_dir.h"
@@ -39,27 +40,6 @@ using store::UserRecord;
 
 const store::NetAddress kOwnAddress{1, 1, 1};
 const store::NetAddress kFarAddress{1, 1, 9};
-
-template <class Record>
-std::vector<Record> Records(const fs::path& path) {
-  std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
-  std::vector<Record> out(bytes.size() / store::kRecordSize<Record>);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    store::Decode(std::span(bytes).subspan(i * store::kRecordSize<Record>,
-                                           store::kRecordSize<Record>),
-                  out[i]);
-  return out;
-}
-
-template <class Record>
-void WriteFile(const fs::path& path, const std::vector<Record>& records) {
-  std::vector<std::uint8_t> bytes(records.size() * store::kRecordSize<Record>);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    store::Encode(records[i],
-                  std::span(bytes).subspan(i * store::kRecordSize<Record>,
-                                           store::kRecordSize<Record>));
-  testing::WriteBytes(path, bytes);
-}
 
 std::vector<std::string> LogLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -126,13 +106,14 @@ class WallSoak : public ::testing::Test {
     settings.maxPosts = 32767;  // maintenance removes nothing of the soak
     settings.echoOn = 1;
     settings.ownSignature.address = kOwnAddress;
-    WriteFile<store::SystemSettings>(home / "SysInfo.Dat", {settings});
+    store::WriteRecordFile<store::SystemSettings>(home / "SysInfo.Dat",
+                                                  {settings});
     UserRecord sysop;
     sysop.name = sysop.signature = "SYSOP";
     sysop.signatureColours = "\x0E";
     sysop.lastOn = store::Today(clock);
     sysop.access = store::kSysop;
-    WriteFile<UserRecord>(home / "Users.Dat", {sysop});
+    store::WriteRecordFile<UserRecord>(home / "Users.Dat", {sysop});
   }
 
   // Packets of `posts` posts each from the far BBS into the stash, named
@@ -199,9 +180,11 @@ class WallSoak : public ::testing::Test {
 
   // The first line of every post on the wall, counted.
   std::map<std::string, int> Posts() {
-    std::vector<PostLine> lines = Records<PostLine>(home / "MsgTxt.Dat");
+    std::vector<PostLine> lines =
+        store::ReadRecordFile<PostLine>(home / "MsgTxt.Dat");
     std::map<std::string, int> seen;
-    for (const PostHeader& h : Records<PostHeader>(home / "Msgs.Dat"))
+    for (const PostHeader& h :
+         store::ReadRecordFile<PostHeader>(home / "Msgs.Dat"))
       if (h.firstLine >= 1 &&
           static_cast<std::size_t>(h.firstLine) <= lines.size())
         ++seen[lines[static_cast<std::size_t>(h.firstLine - 1)].text];
@@ -216,10 +199,14 @@ class WallSoak : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(home))
       EXPECT_NE(e.path().extension(), ".new") << e.path();
 
-    std::vector<UserRecord> users = Records<UserRecord>(home / "Users.Dat");
-    std::vector<PostHeader> posts = Records<PostHeader>(home / "Msgs.Dat");
-    std::vector<PostLine> lines = Records<PostLine>(home / "MsgTxt.Dat");
-    std::vector<DupeEntry> dupes = Records<DupeEntry>(home / "Dupe.Dat");
+    std::vector<UserRecord> users =
+        store::ReadRecordFile<UserRecord>(home / "Users.Dat");
+    std::vector<PostHeader> posts =
+        store::ReadRecordFile<PostHeader>(home / "Msgs.Dat");
+    std::vector<PostLine> lines =
+        store::ReadRecordFile<PostLine>(home / "MsgTxt.Dat");
+    std::vector<DupeEntry> dupes =
+        store::ReadRecordFile<DupeEntry>(home / "Dupe.Dat");
     std::set<std::string> names;
     for (const UserRecord& u : users)
       EXPECT_TRUE(names.insert(u.name).second) << "two users " << u.name;
@@ -248,10 +235,14 @@ class WallSoak : public ::testing::Test {
 
     // The queue: its four files in step, each post whole and known.
     fs::path out = home / "Outfiles";
-    std::vector<UserRecord> qUsers = Records<UserRecord>(out / "USERS.DAT");
-    std::vector<PostHeader> qPosts = Records<PostHeader>(out / "Msgs.dat");
-    std::vector<PostLine> qLines = Records<PostLine>(out / "MSGTXT.DAT");
-    std::vector<DupeEntry> qDupes = Records<DupeEntry>(out / "DUPE.DAT");
+    std::vector<UserRecord> qUsers =
+        store::ReadRecordFile<UserRecord>(out / "USERS.DAT");
+    std::vector<PostHeader> qPosts =
+        store::ReadRecordFile<PostHeader>(out / "Msgs.dat");
+    std::vector<PostLine> qLines =
+        store::ReadRecordFile<PostLine>(out / "MSGTXT.DAT");
+    std::vector<DupeEntry> qDupes =
+        store::ReadRecordFile<DupeEntry>(out / "DUPE.DAT");
     ASSERT_EQ(qUsers.size(), qPosts.size());
     ASSERT_EQ(qDupes.size(), qPosts.size());
     int next = 1;

@@ -140,12 +140,13 @@ TEST_F(BinkdTest, PacketTravelsThroughBinkdAndIsMerged) {
   store::DataDir dirB(b.home(), clock);
   RunInbound(Load(b), console, dirB);
   std::vector<store::PostHeader> posts =
-      ReadRecords<store::PostHeader>(b / "Msgs.Dat");
+      ReadRecordFile<store::PostHeader>(b / "Msgs.Dat");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].origin, (store::NetAddress{21, 1, 100}));
-  EXPECT_EQ(ReadRecords<store::PostLine>(b / "MsgTxt.Dat").at(0).text,
+  EXPECT_EQ(ReadRecordFile<store::PostLine>(b / "MsgTxt.Dat").at(0).text,
             "through binkd");
-  EXPECT_EQ(ReadRecords<store::UserRecord>(b / "Users.Dat").at(0).name, "Ann");
+  EXPECT_EQ(ReadRecordFile<store::UserRecord>(b / "Users.Dat").at(0).name,
+            "Ann");
 }
 
 }  // namespace

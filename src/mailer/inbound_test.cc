@@ -33,8 +33,9 @@ class InboundTest : public MailerFixture {
     b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56"});
     Load(a);
     Load(b);
-    WriteRecords<UserRecord>(b / "Users.Dat", {Author("Bea", store::kSysop)});
-    WriteRecords<store::SystemSettings>(
+    WriteRecordFile<UserRecord>(b / "Users.Dat",
+                                {Author("Bea", store::kSysop)});
+    WriteRecordFile<store::SystemSettings>(
         b / "SysInfo.Dat", {store::NewSettings(store::Today(clock))});
   }
 
@@ -51,9 +52,9 @@ class InboundTest : public MailerFixture {
 
   // The first line of every post on b's wall, counted.
   std::map<std::string, int> PostsOnB() {
-    std::vector<PostLine> lines = ReadRecords<PostLine>(b / "MsgTxt.Dat");
+    std::vector<PostLine> lines = ReadRecordFile<PostLine>(b / "MsgTxt.Dat");
     std::map<std::string, int> seen;
-    for (const PostHeader& h : ReadRecords<PostHeader>(b / "Msgs.Dat"))
+    for (const PostHeader& h : ReadRecordFile<PostHeader>(b / "Msgs.Dat"))
       ++seen[lines.at(static_cast<std::size_t>(h.firstLine - 1)).text];
     return seen;
   }
@@ -108,11 +109,11 @@ TEST_F(InboundTest, ACallerArrivingDuringTheRunKeepsHisRecord) {
   RunInbound(Load(b), slow, dir);
   ASSERT_EQ(hooks.pauses, 1);
 
-  std::vector<UserRecord> users = ReadRecords<UserRecord>(b / "Users.Dat");
+  std::vector<UserRecord> users = ReadRecordFile<UserRecord>(b / "Users.Dat");
   ASSERT_EQ(users.size(), 3u);
   EXPECT_EQ(users[1].name, "New Caller");
   EXPECT_EQ(users[2].name, "Ann");
-  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(b / "Msgs.Dat");
   ASSERT_EQ(posts.size(), 3u);
   EXPECT_EQ(posts[0].author, 2);
   EXPECT_EQ(PostsOnB(),

@@ -53,10 +53,10 @@ class MergeTest : public MailerFixture {
       headers.push_back(h);
       dupes.push_back(p.fingerprint);
     }
-    WriteRecords(wall / "Infiles/Users.Dat", users);
-    WriteRecords(wall / "Infiles/Msgs.Dat", headers);
-    WriteRecords(wall / "Infiles/MsgTxt.Dat", lines);
-    WriteRecords(wall / "Infiles/Dupe.Dat", dupes);
+    WriteRecordFile(wall / "Infiles/Users.Dat", users);
+    WriteRecordFile(wall / "Infiles/Msgs.Dat", headers);
+    WriteRecordFile(wall / "Infiles/MsgTxt.Dat", lines);
+    WriteRecordFile(wall / "Infiles/Dupe.Dat", dupes);
   }
 
   MergeOutcome Merge() {
@@ -65,7 +65,7 @@ class MergeTest : public MailerFixture {
   }
 
   std::vector<PostHeader> Posts() {
-    return ReadRecords<PostHeader>(wall / "Msgs.Dat");
+    return ReadRecordFile<PostHeader>(wall / "Msgs.Dat");
   }
 };
 
@@ -91,7 +91,7 @@ TEST_F(MergeTest, LineCountsOutsideOneToTwentyEndThePacketThere) {
         c.merged == 1)
         << c.count;
     // Whatever was merged is whole: every header points at its own lines.
-    std::size_t lines = ReadRecords<PostLine>(wall / "MsgTxt.Dat").size();
+    std::size_t lines = ReadRecordFile<PostLine>(wall / "MsgTxt.Dat").size();
     EXPECT_EQ(static_cast<std::size_t>(Posts().back().lastLine), lines);
   }
 }
@@ -107,15 +107,15 @@ TEST_F(MergeTest, RecordsCutShortAndManyPostsAndALargeDupeFile) {
   std::vector<DupeEntry> local;
   for (DupeEntry d = 1; d <= 3000; ++d) local.push_back(d);
   local[2500] = 100000 + 10;
-  WriteRecords(wall / "Dupe.Dat", local);
+  WriteRecordFile(wall / "Dupe.Dat", local);
   std::vector<std::uint8_t> users =
       testing::ReadBytes(wall / "Infiles/Users.Dat");
   users.resize(users.size() - store::kUserRecordSize - 50);
   testing::WriteBytes(wall / "Infiles/Users.Dat", users);
   EXPECT_EQ(Merge(), MergeOutcome::kMerged);
   EXPECT_EQ(Posts().size(), 597u);
-  EXPECT_EQ(ReadRecords<DupeEntry>(wall / "Dupe.Dat").size(), 3597u);
-  EXPECT_EQ(ReadRecords<UserRecord>(wall / "Users.Dat").size(), 1u);
+  EXPECT_EQ(ReadRecordFile<DupeEntry>(wall / "Dupe.Dat").size(), 3597u);
+  EXPECT_EQ(ReadRecordFile<UserRecord>(wall / "Users.Dat").size(), 1u);
   EXPECT_TRUE(state.postMerged);
 }
 
@@ -129,37 +129,37 @@ TEST_F(MergeTest, TerminalControlsAreBlankedPicturesStay) {
   PutPosts({{evil, Text({"\x1B[31mred" + pictures}), 7}});
   std::vector<BbsSignature> sigs = {
       {{2026, 12, 1}, {2, 250, 10}, "Bad\x1B]0;title\x07", "\x0B"}};
-  WriteRecords(wall / "Infiles/SIG.DAT", sigs);
+  WriteRecordFile(wall / "Infiles/SIG.DAT", sigs);
   Merge();
-  std::vector<PostLine> lines = ReadRecords<PostLine>(wall / "MsgTxt.Dat");
+  std::vector<PostLine> lines = ReadRecordFile<PostLine>(wall / "MsgTxt.Dat");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, " [31mred" + pictures);
-  UserRecord added = ReadRecords<UserRecord>(wall / "Users.Dat").at(0);
+  UserRecord added = ReadRecordFile<UserRecord>(wall / "Users.Dat").at(0);
   EXPECT_EQ(added.name, "Eve [2J");
   EXPECT_EQ(added.signature, "Sig         ");
   EXPECT_EQ(added.defaultFore, 14);
   EXPECT_EQ(added.defaultBack, 0);
-  EXPECT_EQ(ReadRecords<BbsSignature>(wall / "Sig.Dat").at(0).bbsName,
+  EXPECT_EQ(ReadRecordFile<BbsSignature>(wall / "Sig.Dat").at(0).bbsName,
             "Bad ]0;title ");
 }
 
 TEST_F(MergeTest, SignaturesReplaceByAddressNeverWithoutOne) {
   BbsSignature old{{2026, 11, 1}, {1, 234, 56}, "Old Name", "\x0B"};
   BbsSignature other{{2026, 11, 1}, {1, 234, 99}, "Other", "\x0C"};
-  WriteRecords<BbsSignature>(wall / "Sig.Dat", {old, other});
+  WriteRecordFile<BbsSignature>(wall / "Sig.Dat", {old, other});
   BbsSignature newer = old;
   newer.date = {2026, 12, 1};
   newer.bbsName = "New Name";
   BbsSignature noAddress{{2026, 12, 2}, {-1, -1, -1}, "Nowhere", "\x0B"};
   BbsSignature fresh{{2026, 12, 2}, {3, 1, 1}, "Fresh", "\x0B"};
-  WriteRecords<BbsSignature>(wall / "Infiles/SIG.DAT",
-                             {newer, other, noAddress, fresh});
+  WriteRecordFile<BbsSignature>(wall / "Infiles/SIG.DAT",
+                                {newer, other, noAddress, fresh});
   state.isHub = true;
   Merge();
-  EXPECT_EQ(ReadRecords<BbsSignature>(wall / "Sig.Dat"),
+  EXPECT_EQ(ReadRecordFile<BbsSignature>(wall / "Sig.Dat"),
             (std::vector<BbsSignature>{newer, other, fresh}));
   // A hub passes on the changed and the new one, not the unchanged one.
-  EXPECT_EQ(ReadRecords<BbsSignature>(wall / "Outfiles/SIG.DAT"),
+  EXPECT_EQ(ReadRecordFile<BbsSignature>(wall / "Outfiles/SIG.DAT"),
             (std::vector<BbsSignature>{newer, fresh}));
   EXPECT_FALSE(fs::exists(wall / "Infiles/SIG.DAT"));
   // Signatures alone are usable: no warning.
@@ -177,7 +177,7 @@ TEST_F(MergeTest, EmptyPostsAndAFullWall) {
   // Line numbers end at 32767: the packet is kept for later, the wall is
   // not damaged.
   std::vector<PostLine> many(32765, PostLine{"x", "\x07"});
-  WriteRecords(wall / "MsgTxt.Dat", many);
+  WriteRecordFile(wall / "MsgTxt.Dat", many);
   fs::remove(wall / "Msgs.Dat");
   fs::remove(wall / "Dupe.Dat");
   PutPosts(
@@ -186,8 +186,8 @@ TEST_F(MergeTest, EmptyPostsAndAFullWall) {
   EXPECT_EQ(Merge(), MergeOutcome::kWallFull);
   ASSERT_EQ(Posts().size(), 1u);
   EXPECT_EQ(Posts()[0].lastLine, 32767);
-  EXPECT_EQ(ReadRecords<PostLine>(wall / "MsgTxt.Dat").size(), 32767u);
-  EXPECT_EQ(ReadRecords<DupeEntry>(wall / "Dupe.Dat"),
+  EXPECT_EQ(ReadRecordFile<PostLine>(wall / "MsgTxt.Dat").size(), 32767u);
+  EXPECT_EQ(ReadRecordFile<DupeEntry>(wall / "Dupe.Dat"),
             std::vector<DupeEntry>{3});
 }
 
@@ -218,7 +218,7 @@ TEST_F(MergeTest, AFingerprintMatchDropsOnlyTheSamePost) {
             {anna, Text({"X-door1"}), x, {}, at200}});  // this one came back
   Merge();
   std::vector<std::string> texts;
-  std::vector<PostLine> lines = ReadRecords<PostLine>(wall / "MsgTxt.Dat");
+  std::vector<PostLine> lines = ReadRecordFile<PostLine>(wall / "MsgTxt.Dat");
   for (const PostHeader& h : Posts())
     texts.push_back(lines.at(static_cast<std::size_t>(h.firstLine - 1)).text);
   EXPECT_EQ(texts, (std::vector<std::string>{"X-door1", "abc-door", "Z-door1",

@@ -27,16 +27,17 @@ class RoundTripTest : public MailerFixture {
     Load(a);
     Load(b);
     // B's own wall: its sysop and one post.
-    WriteRecords<UserRecord>(b / "Users.Dat", {Author("Bea", store::kSysop)});
-    WriteRecords<PostLine>(b / "MsgTxt.Dat", Text({"hello"}));
+    WriteRecordFile<UserRecord>(b / "Users.Dat",
+                                {Author("Bea", store::kSysop)});
+    WriteRecordFile<PostLine>(b / "MsgTxt.Dat", Text({"hello"}));
     PostHeader h;
     h.author = 1;
     h.date = {2026, 12, 1};
     h.firstLine = h.lastLine = 1;
-    WriteRecords<PostHeader>(b / "Msgs.Dat", {h});
+    WriteRecordFile<PostHeader>(b / "Msgs.Dat", {h});
     store::SystemSettings settings = store::NewSettings({2026, 12, 1});
     settings.echoOn = 1;
-    WriteRecords<store::SystemSettings>(b / "SysInfo.Dat", {settings});
+    WriteRecordFile<store::SystemSettings>(b / "SysInfo.Dat", {settings});
   }
 
   void Out(const Wall& wall) {
@@ -60,7 +61,7 @@ class RoundTripTest : public MailerFixture {
                   fs::copy_options::overwrite_existing);
   }
   std::vector<std::string> Texts(const Wall& wall, const PostHeader& h) {
-    std::vector<PostLine> all = ReadRecords<PostLine>(wall / "MsgTxt.Dat");
+    std::vector<PostLine> all = ReadRecordFile<PostLine>(wall / "MsgTxt.Dat");
     std::vector<std::string> found;
     for (int i = h.firstLine; i <= h.lastLine; ++i)
       found.push_back(all.at(static_cast<std::size_t>(i - 1)).text);
@@ -83,7 +84,7 @@ TEST_F(RoundTripTest, PostTravelsWithAuthorSignatureAndFingerprint) {
   lines.push_back({"", ""});  // a trailing empty line is not sent
   DupeEntry f = Queue(a, ann, 3, lines);
   BbsSignature sigA{{2026, 12, 15}, {1, 234, 56}, "Wall A", "\x0B\xFF"};
-  WriteRecords<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
+  WriteRecordFile<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
   testing::WriteText(b / "BadWord.TXT", "darn d*rn\r\n");
 
   Out(a);
@@ -106,49 +107,51 @@ TEST_F(RoundTripTest, PostTravelsWithAuthorSignatureAndFingerprint) {
   In(b);
   EXPECT_TRUE(fs::is_empty(b.inbound()));
   EXPECT_TRUE(DataFiles(b, "Infiles").empty());
-  std::vector<UserRecord> users = ReadRecords<UserRecord>(b / "Users.Dat");
+  std::vector<UserRecord> users = ReadRecordFile<UserRecord>(b / "Users.Dat");
   ASSERT_EQ(users.size(), 2u);
   UserRecord expected = ann;
   expected.lastOn = store::Today(clock);
   expected.lastRead = 0;
   EXPECT_EQ(users[1], expected);  // remote signature and preferences kept
-  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(b / "Msgs.Dat");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[1].author, 2);
   EXPECT_EQ(posts[1].date, store::Today(clock));
   EXPECT_EQ(posts[1].origin, (store::NetAddress{1, 234, 56}));
   EXPECT_EQ(Texts(b, posts[1]),
             (std::vector<std::string>{"d*rn fine wall", "", "line 3"}));
-  EXPECT_EQ(ReadRecords<PostLine>(b / "MsgTxt.Dat")[3].colours,
+  EXPECT_EQ(ReadRecordFile<PostLine>(b / "MsgTxt.Dat")[3].colours,
             lines[2].colours);
-  EXPECT_EQ(ReadRecords<DupeEntry>(b / "Dupe.Dat"), std::vector<DupeEntry>{f});
-  EXPECT_EQ(ReadRecords<BbsSignature>(b / "Sig.Dat"),
+  EXPECT_EQ(ReadRecordFile<DupeEntry>(b / "Dupe.Dat"),
+            std::vector<DupeEntry>{f});
+  EXPECT_EQ(ReadRecordFile<BbsSignature>(b / "Sig.Dat"),
             std::vector<BbsSignature>{sigA});
   EXPECT_TRUE(DataFiles(b, "Outfiles").empty());  // one destination: no hub
 
   // The same packet again merges nothing and is still taken away.
   Carry(a / "Outfiles/MR593840.MRV", b);
   In(b);
-  EXPECT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
-  EXPECT_EQ(ReadRecords<UserRecord>(b / "Users.Dat").size(), 2u);
+  EXPECT_EQ(ReadRecordFile<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  EXPECT_EQ(ReadRecordFile<UserRecord>(b / "Users.Dat").size(), 2u);
   EXPECT_TRUE(fs::is_empty(b.inbound()));
 }
 
 TEST_F(RoundTripTest, ReadOnlyAndTwitAuthorsAreRefused) {
-  WriteRecords<UserRecord>(b / "Users.Dat", {Author("Bea", store::kSysop),
-                                             Author("Tom", store::kTwit),
-                                             Author("Rob", store::kReadOnly)});
+  WriteRecordFile<UserRecord>(
+      b / "Users.Dat",
+      {Author("Bea", store::kSysop), Author("Tom", store::kTwit),
+       Author("Rob", store::kReadOnly)});
   Queue(a, Author("Tom"), 1, Text({"twit post"}));  // Normal on A
   Queue(a, Author("Ann"), 2, Text({"good post"}));
   Queue(a, Author("Rob"), 3, Text({"read only post"}));
   Out(a);
   Carry(Packets(a)[0], b);
   In(b);
-  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(b / "Msgs.Dat");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(Texts(b, posts[1]), std::vector<std::string>{"good post"});
   EXPECT_EQ(posts[1].author, 4);
-  std::vector<UserRecord> users = ReadRecords<UserRecord>(b / "Users.Dat");
+  std::vector<UserRecord> users = ReadRecordFile<UserRecord>(b / "Users.Dat");
   ASSERT_EQ(users.size(), 4u);
   EXPECT_EQ(users[1].access, store::kTwit);  // local records unchanged
   EXPECT_EQ(users[2].access, store::kReadOnly);
@@ -158,20 +161,21 @@ TEST_F(RoundTripTest, AHubPassesOnWhatIsNewAndTwoDestinationsGetTwoPackets) {
   b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56", "; comment", "1:234/58"});
   DupeEntry f = Queue(a, Author("Ann"), 3, Text({"for all", "of you"}));
   BbsSignature sigA{{2026, 12, 15}, {1, 234, 56}, "Wall A", "\x0B"};
-  WriteRecords<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
+  WriteRecordFile<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
   Out(a);
   Carry(Packets(a)[0], b);
   In(b);
-  ASSERT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  ASSERT_EQ(ReadRecordFile<PostHeader>(b / "Msgs.Dat").size(), 2u);
   // Queued on B as it came: the sender's header, author and fingerprint.
-  EXPECT_EQ(ReadRecords<DupeEntry>(b / "Outfiles/DUPE.DAT"),
+  EXPECT_EQ(ReadRecordFile<DupeEntry>(b / "Outfiles/DUPE.DAT"),
             std::vector<DupeEntry>{f});
   std::vector<PostHeader> queued =
-      ReadRecords<PostHeader>(b / "Outfiles/Msgs.dat");
+      ReadRecordFile<PostHeader>(b / "Outfiles/Msgs.dat");
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].author, 3);
-  EXPECT_EQ(ReadRecords<UserRecord>(b / "Outfiles/USERS.DAT")[0].name, "Ann");
-  EXPECT_EQ(ReadRecords<BbsSignature>(b / "Outfiles/SIG.DAT"),
+  EXPECT_EQ(ReadRecordFile<UserRecord>(b / "Outfiles/USERS.DAT")[0].name,
+            "Ann");
+  EXPECT_EQ(ReadRecordFile<BbsSignature>(b / "Outfiles/SIG.DAT"),
             std::vector<BbsSignature>{sigA});
 
   // B's OUT sends one packet to each destination, with its own message.
@@ -188,7 +192,7 @@ TEST_F(RoundTripTest, AHubPassesOnWhatIsNewAndTwoDestinationsGetTwoPackets) {
 
   // Back at A the post is known by its fingerprint only if A recorded it;
   // a wall that has it in Dupe.Dat merges nothing and passes nothing on.
-  WriteRecords<DupeEntry>(a / "Dupe.Dat", {f});
+  WriteRecordFile<DupeEntry>(a / "Dupe.Dat", {f});
   a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57", "1:234/59"});
   Carry(packets[0], a);
   In(a);
@@ -208,10 +212,10 @@ TEST_F(RoundTripTest, InfoZipPacketsAndRenamedOnesAreMerged) {
   h.origin = {2, 250, 10};
   h.firstLine = h.lastLine = 1;
   DupeEntry f = store::PostFingerprint(lines, cy, h);
-  WriteRecords<UserRecord>(src / "USERS.DAT", {cy});
-  WriteRecords<PostHeader>(src / "Msgs.dat", {h});
-  WriteRecords<PostLine>(src / "MSGTXT.DAT", lines);
-  WriteRecords<DupeEntry>(src / "DUPE.DAT", {f});
+  WriteRecordFile<UserRecord>(src / "USERS.DAT", {cy});
+  WriteRecordFile<PostHeader>(src / "Msgs.dat", {h});
+  WriteRecordFile<PostLine>(src / "MSGTXT.DAT", lines);
+  WriteRecordFile<DupeEntry>(src / "DUPE.DAT", {f});
   ASSERT_EQ(
       std::system(("cd " + src.string() + " && zip -9 -q " +
                    (b.inbound() / "mr000001.mrv").string() + " *.DAT *.dat")
@@ -223,7 +227,7 @@ TEST_F(RoundTripTest, InfoZipPacketsAndRenamedOnesAreMerged) {
       testing::ReadBytes(b.inbound() / "mr000001.mrv.1");
   In(b);
   EXPECT_TRUE(fs::is_empty(b.inbound()));
-  std::vector<PostHeader> posts = ReadRecords<PostHeader>(b / "Msgs.Dat");
+  std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(b / "Msgs.Dat");
   ASSERT_EQ(posts.size(), 2u);  // the copy is a duplicate
   EXPECT_EQ(posts[1].origin, (store::NetAddress{2, 250, 10}));
   EXPECT_EQ(Texts(b, posts[1]), std::vector<std::string>{"from a zip"});
@@ -241,7 +245,7 @@ TEST_F(RoundTripTest, APacketThatCannotBeUnpackedStays) {
   EXPECT_EQ(clock.pauses(), 1);  // the 2.5-second pause after the error
   EXPECT_TRUE(fs::exists(b.inbound() / "MR000001.MRV"));
   EXPECT_FALSE(fs::exists(b.inbound() / Packets(a)[0].filename()));
-  EXPECT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  EXPECT_EQ(ReadRecordFile<PostHeader>(b / "Msgs.Dat").size(), 2u);
 }
 
 TEST_F(RoundTripTest, MissingSettingsGiveDefaultsAndNothingIsDeleted) {
@@ -250,11 +254,11 @@ TEST_F(RoundTripTest, MissingSettingsGiveDefaultsAndNothingIsDeleted) {
   Out(a);
   Carry(Packets(a)[0], b);
   In(b);
-  EXPECT_EQ(ReadRecords<store::SystemSettings>(b / "SysInfo.Dat"),
+  EXPECT_EQ(ReadRecordFile<store::SystemSettings>(b / "SysInfo.Dat"),
             std::vector<store::SystemSettings>{
                 store::NewSettings(store::Today(clock))});
-  EXPECT_EQ(ReadRecords<PostHeader>(b / "Msgs.Dat").size(), 2u);
-  EXPECT_EQ(ReadRecords<UserRecord>(b / "Users.Dat")[0].name, "Bea");
+  EXPECT_EQ(ReadRecordFile<PostHeader>(b / "Msgs.Dat").size(), 2u);
+  EXPECT_EQ(ReadRecordFile<UserRecord>(b / "Users.Dat")[0].name, "Bea");
 }
 
 TEST_F(RoundTripTest, OutboundRefusalsAndNames) {
@@ -290,7 +294,7 @@ TEST_F(RoundTripTest, SubjectThatWouldBeCutIsRefused) {
   testing::WriteText(home / "ROUTE.CFG", "1:1/2\r\n");
   LoadHandlerConfig(console, home);
   store::DataDir dir(home, clock);
-  WriteRecords<DupeEntry>(home / "Outfiles/DUPE.DAT", {1});
+  WriteRecordFile<DupeEntry>(home / "Outfiles/DUPE.DAT", {1});
   ProcessOutbound(LoadHandlerConfig(console, home), console, dir);
   EXPECT_NE(out.str().find("is too long a path for a netmail subject"),
             std::string::npos);

@@ -15,36 +15,18 @@
 #include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/shared_file.h"
+#include "store/testing/record_files.h"
 #include "testing/temp_dir.h"
 
 namespace murivane::mailer {
 
 namespace fs = std::filesystem;
+using store::ReadRecordFile;
+using store::WriteRecordFile;
 
 // 15 December 2026, 13:05:09.27.
 inline constexpr base::LocalTime kMailerNow{2026, 12, 15,
                                             13 * 3600 + 5 * 60 + 9, 27};
-
-template <class Record>
-void WriteRecords(const fs::path& path, const std::vector<Record>& records) {
-  std::vector<std::uint8_t> bytes(records.size() * store::kRecordSize<Record>);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    store::Encode(records[i],
-                  std::span(bytes).subspan(i * store::kRecordSize<Record>,
-                                           store::kRecordSize<Record>));
-  testing::WriteBytes(path, bytes);
-}
-
-template <class Record>
-std::vector<Record> ReadRecords(const fs::path& path) {
-  std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
-  std::vector<Record> out(bytes.size() / store::kRecordSize<Record>);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    store::Decode(std::span(bytes).subspan(i * store::kRecordSize<Record>,
-                                           store::kRecordSize<Record>),
-                  out[i]);
-  return out;
-}
 
 inline store::UserRecord Author(std::string name,
                                 std::uint8_t access = store::kNormal) {

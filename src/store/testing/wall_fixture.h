@@ -11,6 +11,7 @@
 #include "base/testing/manual_clock.h"
 #include "store/file_names.h"
 #include "store/shared_file.h"
+#include "store/testing/record_files.h"
 #include "store/wall_data.h"
 #include "testing/temp_dir.h"
 
@@ -67,22 +68,12 @@ class WallFixture : public ::testing::Test {
 
   template <class Record>
   void Write(std::string_view name, const std::vector<Record>& records) {
-    std::vector<std::uint8_t> bytes(records.size() * kRecordSize<Record>);
-    for (std::size_t i = 0; i < records.size(); ++i)
-      Encode(records[i], std::span(bytes).subspan(i * kRecordSize<Record>,
-                                                  kRecordSize<Record>));
-    testing::WriteBytes(tmp / std::string(name), bytes);
+    WriteRecordFile(tmp / std::string(name), records);
   }
 
   template <class Record>
   std::vector<Record> Read(std::string_view name) {
-    std::vector<std::uint8_t> bytes = testing::ReadBytes(dir.PathOf(name));
-    std::vector<Record> out(bytes.size() / kRecordSize<Record>);
-    for (std::size_t i = 0; i < out.size(); ++i)
-      Decode(std::span(bytes).subspan(i * kRecordSize<Record>,
-                                      kRecordSize<Record>),
-             out[i]);
-    return out;
+    return ReadRecordFile<Record>(dir.PathOf(name));
   }
 
   static UserRecord User(std::string name, StoredDate lastOn,
