@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text_file.h"
 #include "mailer/fido_address.h"
 #include "mailer/handler_config.h"
 #include "mailer/packet_name.h"
 #include "mailer/route_config.h"
-#include "mailer/text_file.h"
 
 using namespace murivane;
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view text(reinterpret_cast<const char*>(data), size);
   mailer::HandlerConfig config = mailer::ParseHandlerConfig(text);
   (void)mailer::MailerKindFromAnswer(config.mailerName);
-  std::vector<std::string> lines = mailer::SplitTextLines(text);
+  std::vector<std::string> lines = base::SplitTextLines(text);
   (void)mailer::CountDestinations(lines);
   for (const std::string& line : lines) {
     std::optional<mailer::Destination> dest = mailer::ParseRouteLine(line);

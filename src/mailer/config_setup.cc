@@ -7,7 +7,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
-#include "mailer/text_file.h"
+#include "base/text_file.h"
 #include "store/file_names.h"
 
 namespace murivane::mailer {
@@ -106,7 +106,7 @@ void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
   std::string extension =
       Ask(console,
           "Enter the Extension of Incoming/Outgoing packets[Default = MRV]");
-  extension = UpperCase(extension.substr(0, 3));
+  extension = base::UpperCase(extension.substr(0, 3));
   c.packetExtension =
       extension.empty() ? std::string(kDefaultExtension) : extension;
   while (true) {
@@ -114,7 +114,7 @@ void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
                              "Enter the type of Mailer you are using[BINKLEY, "
                              "DBRIDGE or FRONTDOOR]");
     if (MailerKindFromAnswer(answer)) {
-      c.mailerName = UpperCase(answer);
+      c.mailerName = base::UpperCase(answer);
       break;
     }
   }
@@ -135,7 +135,7 @@ HandlerConfig LoadHandlerConfig(Console& console, const fs::path& homeDir) {
     file = homeDir / kConfigName;
   }
   int result = base::kIoOk;
-  std::optional<std::string> text = ReadWholeText(file, result);
+  std::optional<std::string> text = base::ReadWholeText(file, result);
   if (!text) throw base::RunTimeError(result, "cannot read " + file.string());
   HandlerConfig config = ParseHandlerConfig(*text);
   if (config.netmailPath.empty() || config.inboundPath.empty()) {

@@ -2,11 +2,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/text_file.h"
 #include "mailer/handler_config.h"
 #include "mailer/murlink.h"
 #include "mailer/route_config.h"
 #include "mailer/testing/mailer_fixture.h"
-#include "mailer/text_file.h"
 
 namespace murivane::mailer {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "mailer/text_file.h"
+#include "base/text_file.h"
 
 namespace murivane::mailer {
 namespace {
@@ -42,14 +42,14 @@ constexpr std::string_view kCommentBlock[] = {
 }  // namespace
 
 MailerKind MailerKindFromName(std::string_view name) {
-  std::string upper = UpperCase(name);
+  std::string upper = base::UpperCase(name);
   for (const KindName& k : kContained)
     if (upper.find(k.name) != std::string::npos) return k.kind;
   return MailerKind::kBinkley;
 }
 
 std::optional<MailerKind> MailerKindFromAnswer(std::string_view answer) {
-  std::string upper = UpperCase(answer);
+  std::string upper = base::UpperCase(answer);
   for (const KindName& k : kLeading)
     if (upper.starts_with(k.name)) return k.kind;
   return std::nullopt;
@@ -61,7 +61,7 @@ std::string WithSeparator(std::string path) {
 }
 
 HandlerConfig ParseHandlerConfig(std::string_view text) {
-  std::vector<std::string> lines = SplitTextLines(text);
+  std::vector<std::string> lines = base::SplitTextLines(text);
   lines.resize(std::max<std::size_t>(lines.size(), 6));
   HandlerConfig c;
   c.systemName = lines[0];

@@ -1,9 +1,9 @@
 #include "mailer/murlink.h"
 
+#include "base/text_file.h"
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
-#include "mailer/text_file.h"
 #include "store/shared_file.h"
 #include "store/wall_lock.h"
 
@@ -81,7 +81,7 @@ const base::ProgramInfo kMurlinkProgram = {
 std::vector<std::string> IgnoredWords(std::span<const std::string> words) {
   std::vector<std::string> ignored;
   for (const std::string& word : words) {
-    std::string command = UpperCase(word);
+    std::string command = base::UpperCase(word);
     if (command != "IN" && command != "OUT") ignored.push_back(word);
   }
   return ignored;
@@ -101,7 +101,7 @@ int RunMurlink(std::span<const std::string> words, Console& console,
   store::DataDir dir(homeDir, console.clock());
   RunLock runLock(dir, console);
   for (const std::string& word : words) {
-    std::string command = UpperCase(word);
+    std::string command = base::UpperCase(word);
     if (command == "IN") RunInbound(config, console, dir);
     if (command == "OUT") ProcessOutbound(config, console, dir);
   }

@@ -11,7 +11,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
-#include "mailer/text_file.h"
+#include "base/text_file.h"
 
 namespace murivane::mailer {
 namespace {
@@ -135,7 +135,8 @@ std::int64_t HighestMessageNumber(const std::filesystem::path& dir) {
   if (d == nullptr) return 0;
   while (dirent* entry = ::readdir(d)) {
     std::string_view name = entry->d_name;
-    if (name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".MSG")
+    if (name.size() < 4 ||
+        base::UpperCase(name.substr(name.size() - 4)) != ".MSG")
       continue;
     std::int64_t n = NumberOf(name.substr(0, name.find('.')));
     if (n != 0 && n > highest) highest = n;

@@ -3,7 +3,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
-#include "mailer/text_file.h"
+#include "base/text_file.h"
 
 namespace murivane::mailer {
 
@@ -16,7 +16,7 @@ std::optional<Destination> ParseRouteLine(std::string_view line) {
   std::size_t blank = line.find(' ');
   d.address = std::string(line.substr(0, blank));
   if (blank != std::string_view::npos) {
-    std::string options = UpperCase(line.substr(blank + 1));
+    std::string options = base::UpperCase(line.substr(blank + 1));
     d.hold = options.find("HOLD") != std::string::npos;
     d.crash = options.find("CRASH") != std::string::npos;
   }
@@ -39,12 +39,12 @@ std::optional<std::vector<std::string>> ReadRouteFile(
     const std::filesystem::path& homeDir) {
   int result = base::kIoOk;
   std::optional<std::string> text =
-      ReadWholeText(base::ResolveName(homeDir, kRouteName), result);
+      base::ReadWholeText(base::ResolveName(homeDir, kRouteName), result);
   if (!text) {
     if (result == base::kIoFileNotFound) return std::nullopt;
     throw base::RunTimeError(result, "cannot read ROUTE.CFG");
   }
-  return SplitTextLines(*text);
+  return base::SplitTextLines(*text);
 }
 
 }  // namespace murivane::mailer

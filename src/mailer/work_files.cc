@@ -9,7 +9,7 @@
 
 #include "base/exit.h"
 #include "base/io_result.h"
-#include "mailer/text_file.h"
+#include "base/text_file.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;
@@ -17,8 +17,8 @@ namespace {
 
 bool EndsWithUpper(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() &&
-         UpperCase(name.substr(name.size() - suffix.size())) ==
-             UpperCase(suffix);
+         base::UpperCase(name.substr(name.size() - suffix.size())) ==
+             base::UpperCase(suffix);
 }
 
 // Regular files of `dir` (links are not followed), sorted by name.

@@ -1,4 +1,5 @@
-// Reading the handler's text files (IBBS.CFG, ROUTE.CFG) as lines.
+// Reading text files whole and as lines (the mail handler's IBBS.CFG and
+// ROUTE.CFG among them).
 //
 // Lines end with CR LF (as written on DOS) or LF; a DOS end-of-file mark
 // (Ctrl-Z) ends the text; a line is kept up to 255 characters, as the
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace murivane::mailer {
+namespace murivane::base {
 
 inline constexpr std::size_t kMaxLineLength = 255;
 
@@ -24,4 +25,4 @@ std::optional<std::string> ReadWholeText(const std::filesystem::path& path,
 
 std::string UpperCase(std::string_view text);
 
-}  // namespace murivane::mailer
+}  // namespace murivane::base

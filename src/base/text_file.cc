@@ -1,4 +1,4 @@
-#include "mailer/text_file.h"
+#include "base/text_file.h"
 
 #include <fcntl.h>
 
@@ -7,7 +7,7 @@
 #include "base/file.h"
 #include "base/io_result.h"
 
-namespace murivane::mailer {
+namespace murivane::base {
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
   if (std::size_t eof = text.find('\x1A'); eof != std::string_view::npos)
@@ -52,4 +52,4 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-}  // namespace murivane::mailer
+}  // namespace murivane::base
