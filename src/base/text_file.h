@@ -23,6 +23,4 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 std::optional<std::string> ReadWholeText(const std::filesystem::path& path,
                                          int& result);
 
-std::string UpperCase(std::string_view text);
-
 }  // namespace murivane::base

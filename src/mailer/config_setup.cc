@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/io_result.h"
 #include "base/text_file.h"
+#include "base/upper_case.h"
 #include "store/file_names.h"
 
 namespace murivane::mailer {

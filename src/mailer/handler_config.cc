@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text_file.h"
+#include "base/upper_case.h"
 
 namespace murivane::mailer {
 namespace {

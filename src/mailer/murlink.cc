@@ -1,6 +1,6 @@
 #include "mailer/murlink.h"
 
-#include "base/text_file.h"
+#include "base/upper_case.h"
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"

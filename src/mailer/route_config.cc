@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "base/io_result.h"
 #include "base/text_file.h"
+#include "base/upper_case.h"
 
 namespace murivane::mailer {
 

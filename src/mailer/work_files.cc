@@ -9,7 +9,7 @@
 
 #include "base/exit.h"
 #include "base/io_result.h"
-#include "base/text_file.h"
+#include "base/upper_case.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "base/pstring.h"
+#include "base/upper_case.h"
 
 namespace murivane::store {
 namespace {
@@ -14,13 +15,6 @@ constexpr std::size_t kTextLineLength = 255;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-
-std::string UpperCased(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (IsLower(c)) c = static_cast<char>(c - 32);
-  return out;
-}
 
 std::string_view SkipBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -60,7 +54,7 @@ void FilterLine(PostLine& line, const BadWordEntry& entry,
   if (entry.word.empty()) return;
   std::size_t from = 0;
   for (;;) {
-    std::size_t at = UpperCased(line.text).find(entry.word, from);
+    std::size_t at = base::UpperCase(line.text).find(entry.word, from);
     if (at == std::string::npos) return;
     std::size_t after = at + entry.word.size();
     int before = at > 0 ? static_cast<unsigned char>(line.text[at - 1]) : -1;
@@ -88,8 +82,9 @@ std::optional<BadWordEntry> ParseBadWordLine(std::string_view line) {
   std::string_view replacement =
       blank < line.size() ? SkipBlanks(line.substr(blank + 1)) : "";
   BadWordEntry entry;
-  entry.word = UpperCased(base::CutTo(word, kWordLength));
-  entry.replacement = UpperCased(base::CutTo(replacement, entry.word.size()));
+  entry.word = base::UpperCase(base::CutTo(word, kWordLength));
+  entry.replacement =
+      base::UpperCase(base::CutTo(replacement, entry.word.size()));
   return entry;
 }
 

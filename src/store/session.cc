@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "base/pstring.h"
+#include "base/upper_case.h"
 #include "store/file_names.h"
 #include "store/post_matching.h"
 #include "store/record_merge.h"
@@ -223,12 +223,9 @@ void WallData::StartSession(NodeId nodeId) {
 
 void WallData::FindOrAddUser(std::string_view callerName) {
   std::string name = base::CutTo(callerName, kCallerNameLength);
-  if (name.size() >= 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (tail == " NLN") name.resize(name.size() - 4);
-  }
+  if (name.size() >= 4 &&
+      base::UpperCase(name.substr(name.size() - 4)) == " NLN")
+    name.resize(name.size() - 4);
   int found = FindUser(base::CutTo(name, kNameLength));
   currentUser_ = found != 0 ? found : AddUser(name);
   RememberCaller();

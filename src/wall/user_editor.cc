@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/upper_case.h"
 #include "doorkit/scan_codes.h"
 #include "wall/edit_view.h"
 #include "wall/form_browse.h"
@@ -160,13 +161,6 @@ std::string FieldText(const UserRecord& u, int field) {
     default:
       return u.signature;
   }
-}
-
-std::string UpperCased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::array<std::string_view, 7> LevelNames() {
@@ -417,7 +411,7 @@ void UserEditor::NameSearch() {
   kit_.SetFore(15);
   std::string text;
   kit_.InputLine(text, 30, false, false, false);
-  text = UpperCased(text);
+  text = base::UpperCase(text);
   for (std::optional<int> i = NextMatch(1, text); i;
        i = NextMatch(*i + 1, text)) {
     ShowUser(*i);
@@ -444,8 +438,8 @@ void UserEditor::NameSearch() {
 std::optional<int> UserEditor::NextMatch(int from, const std::string& text) {
   for (int i = from; i <= wall_.userCount(); ++i) {
     const UserRecord& u = *wall_.UserAt(i);
-    if (UpperCased(u.name).find(text) != std::string::npos ||
-        UpperCased(u.signature).find(text) != std::string::npos)
+    if (base::UpperCase(u.name).find(text) != std::string::npos ||
+        base::UpperCase(u.signature).find(text) != std::string::npos)
       return i;
   }
   return std::nullopt;
