@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/directories.h"
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
@@ -76,8 +77,7 @@ BusyFlag::~BusyFlag() {
 
 QueueResult QueueInFlowFile(const fs::path& flowFile,
                             std::string_view packetPath, base::Clock& clock) {
-  std::error_code ec;
-  fs::create_directories(flowFile.parent_path(), ec);
+  base::MakeDirectories(flowFile.parent_path());
   std::optional<BusyFlag> busy;
   for (int attempt = 1; attempt <= store::kOpenTries; ++attempt) {
     busy = BusyFlag::TryCreate(BusyFlagPath(flowFile));

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/directories.h"
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
@@ -24,18 +25,6 @@ namespace {
 fs::path FromHome(const fs::path& homeDir, const std::string& path) {
   fs::path p(path);
   return p.is_absolute() ? p : homeDir / p;
-}
-
-bool DirExists(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
-// Creates every missing level; a level that cannot be made is left missing
-// without a message (later file operations in it report the failure).
-void MakeDirs(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
 }
 
 std::string Ask(Console& console, std::string_view prompt) {
@@ -64,7 +53,7 @@ void AskCreateDir(Console& console, const fs::path& homeDir,
     return;
   }
   console.ShowLine("Yes");
-  MakeDirs(FromHome(homeDir, path));
+  base::MakeDirectories(FromHome(homeDir, path));
 }
 
 std::string AskDirectory(Console& console, const fs::path& homeDir,
@@ -72,9 +61,9 @@ std::string AskDirectory(Console& console, const fs::path& homeDir,
   while (true) {
     std::string answer = Ask(console, prompt);
     if (answer.empty()) continue;
-    if (!DirExists(FromHome(homeDir, answer)))
+    if (!base::IsDirectory(FromHome(homeDir, answer)))
       AskCreateDir(console, homeDir, answer);
-    if (DirExists(FromHome(homeDir, answer))) return answer;
+    if (base::IsDirectory(FromHome(homeDir, answer))) return answer;
   }
 }
 
@@ -123,9 +112,7 @@ void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
 }
 
 fs::path WorkDirectory(const fs::path& homeDir, std::string_view name) {
-  fs::path dir = base::ResolveName(homeDir, name);
-  if (!DirExists(dir)) MakeDirs(dir);
-  return dir;
+  return base::MakeSubdirectory(homeDir, name);
 }
 
 HandlerConfig LoadHandlerConfig(Console& console, const fs::path& homeDir) {
@@ -150,7 +137,7 @@ HandlerConfig LoadHandlerConfig(Console& console, const fs::path& homeDir) {
   config.inboundPath =
       WithSeparator(FromHome(homeDir, config.inboundPath).string());
   for (const std::string& dir : {config.netmailPath, config.inboundPath})
-    if (!DirExists(dir)) MakeDirs(dir);
+    base::MakeDirectories(dir);
   WorkDirectory(homeDir, store::names::kOutfiles);
   WorkDirectory(homeDir, store::names::kInfiles);
   return config;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/file.h"
+#include "base/directories.h"
 #include "store/file_names.h"
 
 namespace murivane::wall {
@@ -13,11 +13,6 @@ namespace {
 
 // Unexpected failures that are none of the named run-time errors.
 constexpr int kUnexpectedError = 217;
-
-void MakeDirectory(const std::filesystem::path& dir, std::string_view name) {
-  std::error_code ignored;  // it exists already, in some spelling
-  std::filesystem::create_directory(base::ResolveName(dir, name), ignored);
-}
 
 }  // namespace
 
@@ -38,8 +33,8 @@ store::NodeId Door::SessionNode() const {
 }
 
 void Door::SetUpSession() {
-  MakeDirectory(dir_, store::names::kInfiles);
-  MakeDirectory(dir_, store::names::kOutfiles);
+  base::MakeSubdirectory(dir_, store::names::kInfiles);
+  base::MakeSubdirectory(dir_, store::names::kOutfiles);
   doorkit::DoorSession& s = kit_.session();
   s.keypadEditing = false;
   s.biosVideo = false;
