@@ -11,7 +11,7 @@
 #include "base/clock.h"
 #include "base/exit.h"
 #include "base/program_info.h"
-#include "kit_console.h"
+#include "doorkit/kit_console.h"
 #include "mailer/murlink.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
                                              mailer::IgnoredWords(words))
             << std::flush;
   base::SystemClock clock;
-  programs::KitConsole console(clock, STDIN_FILENO, std::cout,
-                               ::isatty(STDOUT_FILENO) == 1);
+  doorkit::KitConsole console(clock, STDIN_FILENO, std::cout,
+                              ::isatty(STDOUT_FILENO) == 1);
   try {
     return mailer::RunMurlink(words, console, std::filesystem::current_path());
   } catch (const base::ProgramExit& exit) {

@@ -42,7 +42,7 @@ std::optional<std::string> StreamConsole::ReadLine() {
 std::optional<char> StreamConsole::ReadKey() {
   std::optional<std::string> line = ReadLine();
   if (!line) return std::nullopt;
-  return KeyFromLine(*line);
+  return base::KeyFromLine(*line);
 }
 
 }  // namespace murivane::mailer

@@ -1,5 +1,5 @@
 // A console over a pair of streams, for tests and tools (the program itself
-// uses the door kit's console forms, see src/programs/kit_console.h).
+// uses the door kit's console forms, see src/doorkit/kit_console.h).
 //
 // Text goes out as its CP437 bytes, lines ending with LF. As a terminal,
 // colours and clearing are ANSI sequences and beeps are BEL; otherwise

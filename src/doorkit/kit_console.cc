@@ -1,10 +1,10 @@
-#include "kit_console.h"
+#include "doorkit/kit_console.h"
 
 #include <unistd.h>
 
 #include "base/exit.h"
 
-namespace murivane::programs {
+namespace murivane::doorkit {
 
 KitConsole::KitConsole(base::Clock& clock, int inFd, std::ostream& out,
                        bool terminal)
@@ -14,11 +14,11 @@ KitConsole::KitConsole(base::Clock& clock, int inFd, std::ostream& out,
       out_(out),
       terminal_(terminal) {}
 
-doorkit::LocalForms& KitConsole::Forms() {
+LocalForms& KitConsole::Forms() {
   if (!forms_) {
-    keyboard_ = std::make_unique<doorkit::StreamKeyboard>(inFd_);
-    forms_ = std::make_unique<doorkit::LocalForms>(clock(), waiter_, *keyboard_,
-                                                   out_, terminal_);
+    keyboard_ = std::make_unique<StreamKeyboard>(inFd_);
+    forms_ = std::make_unique<LocalForms>(clock(), waiter_, *keyboard_, out_,
+                                          terminal_);
   }
   return *forms_;
 }
@@ -35,7 +35,7 @@ void KitConsole::SetColours(int fore, int back) {
 // Lines end with LF in a log file and CR LF on a terminal (which may be in
 // raw mode for the keys).
 void KitConsole::Show(std::string_view text) {
-  mailer::WriteConsoleText(out_, text, terminal_ ? "\r\n" : "\n");
+  base::WriteConsoleText(out_, text, terminal_ ? "\r\n" : "\n");
 }
 
 void KitConsole::Beep() {
@@ -80,7 +80,7 @@ std::optional<char> KitConsole::ReadKey() {
     // first character, an empty line is Enter.
     std::optional<std::string> line = ReadLine();
     if (!line) return std::nullopt;
-    return mailer::KeyFromLine(*line);
+    return base::KeyFromLine(*line);
   }
   std::optional<std::uint8_t> key = NextKey();
   if (!key) return std::nullopt;
@@ -88,4 +88,4 @@ std::optional<char> KitConsole::ReadKey() {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-}  // namespace murivane::programs
+}  // namespace murivane::doorkit

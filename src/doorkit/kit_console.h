@@ -1,7 +1,8 @@
-// The mail handler's console on the door kit's console forms: keys through
-// the kit's keyboard and type-ahead buffer (single keys on a terminal, which
-// goes into raw mode once input is wanted), output on standard output in
-// UTF-8, with colours and clearing only when it is a terminal.
+// A program's local console (base/console.h) on the kit's console forms:
+// keys through the kit's keyboard and type-ahead buffer (single keys on a
+// terminal, which goes into raw mode once input is wanted), output on
+// standard output in UTF-8, with colours and clearing only when it is a
+// terminal. murlink talks to the sysop through it.
 #pragma once
 
 #include <memory>
@@ -9,13 +10,13 @@
 #include <ostream>
 #include <string>
 
+#include "base/console.h"
 #include "doorkit/local_forms.h"
 #include "doorkit/waiter.h"
-#include "mailer/console.h"
 
-namespace murivane::programs {
+namespace murivane::doorkit {
 
-class KitConsole final : public mailer::Console {
+class KitConsole final : public base::Console {
  public:
   KitConsole(base::Clock& clock, int inFd, std::ostream& out, bool terminal);
 
@@ -31,15 +32,15 @@ class KitConsole final : public mailer::Console {
  private:
   // The next key; none once the input has ended.
   std::optional<std::uint8_t> NextKey();
-  doorkit::LocalForms& Forms();
+  LocalForms& Forms();
 
   int inFd_;
   bool keysAreLines_;  // piped input: a key is the first character of a line
   std::ostream& out_;
   bool terminal_;
-  doorkit::PollWaiter waiter_;
-  std::unique_ptr<doorkit::StreamKeyboard> keyboard_;
-  std::unique_ptr<doorkit::LocalForms> forms_;
+  PollWaiter waiter_;
+  std::unique_ptr<StreamKeyboard> keyboard_;
+  std::unique_ptr<LocalForms> forms_;
 };
 
-}  // namespace murivane::programs
+}  // namespace murivane::doorkit
