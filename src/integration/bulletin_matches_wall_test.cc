@@ -50,7 +50,7 @@ TEST_F(BulletinTest, AnsiBulletinLooksLikeTheLastWallPage) {
   door.SetUpSession();
   door.StartWall();
   caller.Type("x");
-  door.ViewWall(1);
+  door.view().ViewWall(1);
 
   std::string console;
   ASSERT_EQ(exporter::RunExporter(
@@ -130,7 +130,7 @@ TEST_F(BulletinTest, ControlsInTheDataFilesReachNoTerminal) {
   door.SetUpSession();
   door.StartWall();
   caller.Type("x");
-  door.ViewWall(1);
+  door.view().ViewWall(1);
   EXPECT_FALSE(HasTerminalControls(
       WithoutOwnSequences(caller.Received(), "\x1b\\[[0-9;]*[mHJK]")));
   const std::string blanked = " ]0;owned  [2J ";

@@ -25,6 +25,13 @@ inline constexpr int kLightMagenta = 13;
 inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 
+// `text` in `fore` on `back`.
+inline void Piece(doorkit::DoorKit& kit, int fore, int back,
+                  std::string_view text) {
+  kit.SetColours(fore, back);
+  kit.ShowText(text);
+}
+
 // `text` in foreground `fore` on the background in effect.
 inline void Piece(doorkit::DoorKit& kit, int fore, std::string_view text) {
   kit.SetFore(fore);

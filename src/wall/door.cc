@@ -7,6 +7,7 @@
 
 #include "base/directories.h"
 #include "store/file_names.h"
+#include "wall/door_session.h"
 
 namespace murivane::wall {
 namespace {
@@ -22,29 +23,19 @@ Door::Door(doorkit::DoorKit& kit, const std::filesystem::path& dir)
       clock_(kit),
       data_(dir, clock_),
       wall_(data_, this),
-      random_(std::random_device{}()) {}
-
-store::NodeId Door::SessionNode() const {
-  const doorkit::DoorSession& s = kit_.session();
-  if (s.localMode) return 0;
-  // On standard input and output every node names the same port.
-  if (s.fossilMode) return static_cast<store::NodeId>(s.nodeNumber);
-  return static_cast<store::NodeId>(s.portIndex + 1);
-}
+      random_(std::random_device{}()),
+      view_(kit_, wall_, random_),
+      writer_(kit_, wall_),
+      names_(kit_, wall_) {}
 
 void Door::SetUpSession() {
   base::MakeSubdirectory(dir_, store::names::kInfiles);
   base::MakeSubdirectory(dir_, store::names::kOutfiles);
-  doorkit::DoorSession& s = kit_.session();
-  s.keypadEditing = false;
-  s.biosVideo = false;
-  s.ProgramTitle = std::string(kDoorTitle);
-  s.timeLimit = kDoorTimeLimit;
-  s.statusRows = 1;
+  SetUpDoorSession(kit_.session());
 }
 
 void Door::StartWall() {
-  wall_.StartSession(SessionNode());
+  wall_.StartSession(SessionNode(kit_.session()));
   wall_.FindOrAddUser(kit_.session().callerName);
 }
 

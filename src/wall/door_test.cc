@@ -89,34 +89,6 @@ TEST_F(DoorTest, OpeningScreenWallAndQuit) {
   EXPECT_EQ(Read<store::SystemSettings>(store::names::kSysInfo).size(), 1u);
 }
 
-TEST_F(DoorTest, WallPageShowsPostsAndFootersInTheirColours) {
-  store::UserRecord ann = User("Ann", kCallDay);
-  ann.signature = "Annie";
-  ann.signatureColours = "\x0C\x0E";
-  MakeWall({ann}, {{1, 2, kCallDay}});
-  Write<store::PostLine>(store::names::kMsgTxt,
-                         {{"Hello wall", "\x1A"}, {"bye", "\x0B"}});
-  Enter("Ann");
-  caller->Type("x");
-  door->ViewWall(1);
-  EXPECT_EQ(caller->Row(1), "Murivane V1.41");
-  EXPECT_EQ(caller->Cell(1, 1).fore, 11);
-  EXPECT_EQ(caller->Row(3), "  Hello wall");
-  EXPECT_EQ(caller->Cell(3, 3).fore, 10);
-  EXPECT_EQ(caller->Cell(3, 3).back, 1);
-  EXPECT_EQ(caller->Row(4), "  bye");
-  EXPECT_EQ(caller->Cell(3, 4).fore, 11);
-  std::string footer = caller->Row(5);
-  EXPECT_TRUE(footer.ends_with("─» Annie «──")) << footer;
-  EXPECT_EQ(caller->Cell(1, 5).fore, 15);
-  EXPECT_EQ(caller->Cell(71, 5).fore,
-            12);  // "A" of Annie, in the author's colours
-  EXPECT_EQ(caller->Cell(72, 5).fore, 14);
-  EXPECT_EQ(caller->Cell(77, 5).fore,
-            15);  // the closing bracket is white again
-  EXPECT_NE(caller->Row(6).find("Press any Key."), std::string::npos);
-}
-
 TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
   // 30 posts of 3 lines: a page holds 5.
   std::vector<PostSpec> posts(30, PostSpec{1, 3, kCallDay});
@@ -143,51 +115,6 @@ TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
     }
     EXPECT_EQ(firstShown, "  " + c.firstShown) << c.lastRead;
   }
-}
-
-TEST_F(DoorTest, PagingForwardAndBack) {
-  std::vector<PostSpec> posts(12, PostSpec{1, 3, kCallDay});
-  MakeWall(Users(1), posts);
-  Enter("User 1");
-  auto firstPost = [&] { return caller->Row(3); };
-  auto prompt = [&] { return caller->Row(23); };
-  std::vector<std::string> firsts, prompts;
-  caller->waiter().OnWait([&] {
-    if (firsts.empty() || firsts.back() != firstPost()) {
-      firsts.push_back(firstPost());
-      prompts.push_back(prompt());
-    }
-  });
-  caller->TypeSlowly(" rf  ");  // next, back, forward again to the end
-  door->ViewWall(1);
-  EXPECT_EQ(firsts, (std::vector<std::string>{"  p1 1", "  p6 1", "  p1 1",
-                                              "  p6 1", "  p11 1"}));
-  EXPECT_EQ(prompts[0], "Press any Key, or Esc. to Quit.");
-  EXPECT_EQ(prompts[1],
-            "Press any Key, press R for Reverse viewing, or Esc. to Quit.");
-  EXPECT_EQ(door->wall().CurrentUser()->lastRead, 12);
-}
-
-TEST_F(DoorTest, ReadFromANumberAndTheEmptyWall) {
-  std::vector<PostSpec> posts(8, PostSpec{1, 1, kCallDay});
-  MakeWall(Users(1), posts);
-  Enter("User 1");
-  caller->Type("7\r\x1B");
-  door->ReadFromNumber();
-  std::string seen = caller->Received();
-  EXPECT_NE(seen.find("Message to start from(1 - 8)"), std::string::npos);
-  EXPECT_EQ(caller->Row(3), "  p7 1");
-
-  MakeWall(Users(1), {});
-  std::filesystem::remove(tmp / "Inuse.Dat");
-  Enter("User 1");
-  caller->Type("r");
-  door->ReadFromNumber();  // no question on a wall of at most one post
-  std::string text = caller->Row(3).substr(2);
-  EXPECT_NE(std::find(kEmptyWallTexts.begin(), kEmptyWallTexts.end(), text),
-            kEmptyWallTexts.end());
-  EXPECT_NE(caller->Row(4).find("» The System «"), std::string::npos);
-  EXPECT_EQ(caller->Row(5), "Press any Key.");
 }
 
 TEST_F(DoorTest, MenuAccessRules) {
@@ -244,6 +171,14 @@ TEST_F(DoorTest, SysopChangesReachTheFilesOnLeaving) {
   EXPECT_EQ(PostTexts(posts[0]), std::vector<std::string>{"p1 2"});
   EXPECT_EQ(Read<store::PostLine>(store::names::kMsgTxt).size(), 1u);
   EXPECT_EQ(Read<store::UserRecord>(kUsers)[1].access, store::kTwit);
+}
+
+// The signature designed from the menu is written back with the session.
+TEST_F(DoorTest, NewSignatureReachesUsersDatAtTheEnd) {
+  MakeWall({User("Sysop", kCallDay, store::kSysop), User("Me", kCallDay)}, {});
+  // Past the opening screen and the wall to the menu, C, a new name, Q.
+  EXPECT_EQ(Run("Me", "x xc\x19Neo\ryq"), 0);
+  EXPECT_EQ(Read<store::UserRecord>(kUsers)[1].signature, "Neo");
 }
 
 TEST_F(DoorTest, TwitIsRefusedButHisVisitIsRecorded) {

@@ -1,11 +1,13 @@
 // Writing or changing a graffiti, up to the end of editing: the frame with
 // its legend or help text, the post's lines when it is changed, and the
-// editor itself. Saving follows in the posting code.
+// editor itself. Saving follows in post_graffiti.cc.
 #include <algorithm>
 #include <optional>
 
-#include "wall/door.h"
+#include "wall/coloured_text.h"
+#include "wall/colours.h"
 #include "wall/edit_view.h"
+#include "wall/graffiti_writer.h"
 
 namespace murivane::wall {
 namespace {
@@ -16,35 +18,30 @@ constexpr int kLevels = 5;  // lines per level exist for access 0..4
 
 // A level without an entry (Read Only, Twit: they are refused before) and a
 // damaged entry fall back to the nearest sound value.
-int Door::GraffitiLines() {
+int GraffitiWriter::GraffitiLines() {
   const store::UserRecord& me = *wall_.CurrentUser();
   int level = std::min<int>(me.access, kLevels - 1);
   return std::clamp<int>(
       wall_.settings.linesPerLevel[static_cast<std::size_t>(level)], 1, 20);
 }
 
-void Door::Piece(int fore, int back, std::string_view text) {
-  kit_.SetColours(fore, back);
-  kit_.ShowText(text);
-}
-
-void Door::ShowLegend(const store::UserRecord& me) {
+void GraffitiWriter::ShowLegend(const store::UserRecord& me) {
   kit_.SetColours(4, 7);
   kit_.ClearToEnd();
   kit_.ShowText("  " + doorkit::CharText(me.foreKey));
-  Piece(0, 7, " = Text Color \xB3 ");
-  Piece(4, 7, doorkit::CharText(me.backKey));
-  Piece(0, 7, " = Background Color \xB3 ");
-  Piece(4, 7, doorkit::CharText(me.specialKey));
-  Piece(0, 7, " = Special Character \xB3 ");
-  Piece(4, 7, "Esc");
-  Piece(0, 7, " = Abort");
+  Piece(kit_, 0, 7, " = Text Color \xB3 ");
+  Piece(kit_, 4, 7, doorkit::CharText(me.backKey));
+  Piece(kit_, 0, 7, " = Background Color \xB3 ");
+  Piece(kit_, 4, 7, doorkit::CharText(me.specialKey));
+  Piece(kit_, 0, 7, " = Special Character \xB3 ");
+  Piece(kit_, 4, 7, "Esc");
+  Piece(kit_, 0, 7, " = Abort");
   kit_.SetColours(2, 0);
 }
 
-void Door::ShowEditHelp(const store::UserRecord& me, bool editing,
-                        int maxLines) {
-  Piece(2, 0,
+void GraffitiWriter::ShowEditHelp(const store::UserRecord& me, bool editing,
+                                  int maxLines) {
+  Piece(kit_, 2, 0,
         std::string(
             editing ? "Edit the Grafitti at the prompt, you may use up to "
                     : "Enter your Grafitti at the prompt, you may use up to ") +
@@ -53,26 +50,26 @@ void Door::ShowEditHelp(const store::UserRecord& me, bool editing,
   kit_.ShowLine(
       "BBS style cursor controls or press Ctrl-N and use the numeric keypad "
       "for");
-  Piece(2, 0, "editing.  Press ");
-  Piece(12, 0, doorkit::CharText(me.foreKey));
-  Piece(2, 0, " to change the ");
-  Piece(3, 0, "Text Color,");
-  Piece(2, 0, "  press ");
-  Piece(12, 0, doorkit::CharText(me.backKey));
-  Piece(2, 0, " to change the ");
-  Piece(0, 6, "Background");
+  Piece(kit_, 2, 0, "editing.  Press ");
+  Piece(kit_, 12, 0, doorkit::CharText(me.foreKey));
+  Piece(kit_, 2, 0, " to change the ");
+  Piece(kit_, 3, 0, "Text Color,");
+  Piece(kit_, 2, 0, "  press ");
+  Piece(kit_, 12, 0, doorkit::CharText(me.backKey));
+  Piece(kit_, 2, 0, " to change the ");
+  Piece(kit_, 0, 6, "Background");
   kit_.ShowLine("");
-  Piece(0, 6, "Color,");
-  Piece(2, 0, "  or press ");
-  Piece(12, 0, doorkit::CharText(me.specialKey));
-  Piece(2, 0, " to add ");
-  Piece(3, 0, "\xAESpecial Characters\xAF");
-  Piece(2, 0, editing ? " to the grafitti." : " to your grafitti.");
+  Piece(kit_, 0, 6, "Color,");
+  Piece(kit_, 2, 0, "  or press ");
+  Piece(kit_, 12, 0, doorkit::CharText(me.specialKey));
+  Piece(kit_, 2, 0, " to add ");
+  Piece(kit_, 3, 0, "\xAESpecial Characters\xAF");
+  Piece(kit_, 2, 0, editing ? " to the grafitti." : " to your grafitti.");
   kit_.ShowLine("");
 }
 
-void Door::LoadPostLines(const store::PostRef& post, EditBuffer& buffer,
-                         int maxLines) {
+void GraffitiWriter::LoadPostLines(const store::PostRef& post,
+                                   EditBuffer& buffer, int maxLines) {
   for (int r = 1; r <= maxLines && r <= static_cast<int>(post.lines.size());
        ++r) {
     const store::PostLine& line = post.lines[static_cast<std::size_t>(r - 1)];
@@ -80,7 +77,7 @@ void Door::LoadPostLines(const store::PostRef& post, EditBuffer& buffer,
   }
 }
 
-std::optional<EditBuffer> Door::ComposeGraffiti(const store::PostRef* post) {
+std::optional<EditBuffer> GraffitiWriter::Compose(const store::PostRef* post) {
   const bool editing = post != nullptr;
   const store::UserRecord me = *wall_.CurrentUser();
   const int maxLines = GraffitiLines();
@@ -104,8 +101,8 @@ std::optional<EditBuffer> Door::ComposeGraffiti(const store::PostRef* post) {
   if (!lineMode) {
     for (int r = 1; r <= maxLines; ++r) {
       kit_.MoveCursor(1, top + r);
-      Piece(3, 0, ">");
-      Piece(14, 0, "\xAF ");
+      Piece(kit_, 3, 0, ">");
+      Piece(kit_, 14, 0, "\xAF ");
       ShowColouredText(kit_, buffer.Text(r), buffer.Colours(r));
     }
     kit_.MoveCursor(4, top + 1);

@@ -2,16 +2,13 @@
 // sees it.
 #include <gtest/gtest.h>
 
-#include "doorkit/testing/test_caller.h"
-#include "store/testing/wall_fixture.h"
-#include "wall/door.h"
+#include "wall/graffiti_writer.h"
+#include "wall/testing/entered_wall.h"
 
 namespace murivane::wall {
 namespace {
 
-using doorkit::testing::TestCaller;
-
-class ComposeTest : public store::WallFixture {
+class ComposeTest : public testing::EnteredWallFixture {
  protected:
   void Enter(std::uint8_t access) {
     const store::StoredDate day{2024, 5, 1};
@@ -21,20 +18,17 @@ class ComposeTest : public store::WallFixture {
     WriteWall({me}, {{1, 2, day}}, store::NewSettings(day));
     Write<store::PostLine>(store::names::kMsgTxt,
                            {{"old one", "\x0E"}, {"old two", "\x0C"}});
-    caller = std::make_unique<TestCaller>();
-    caller->session().callerName = "Me";
-    door = std::make_unique<Door>(caller->door(), tmp.path());
-    door->SetUpSession();
-    door->StartWall();
+    EnteredWallFixture::Enter("Me");
   }
-  std::unique_ptr<TestCaller> caller;
-  std::unique_ptr<Door> door;
+  std::optional<EditBuffer> Compose(const store::PostRef* post) {
+    return GraffitiWriter(caller->door(), *wall).Compose(post);
+  }
 };
 
 TEST_F(ComposeTest, NewGraffitiWithTheHelpText) {
   Enter(store::kNormal);   // 4 lines: the help text, lines from row 6
   caller->Type("Hi\x1A");  // Ctrl-Z finishes
-  std::optional<EditBuffer> text = door->ComposeGraffiti(nullptr);
+  std::optional<EditBuffer> text = Compose(nullptr);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->Text(1), "Hi");
   EXPECT_EQ(static_cast<std::uint8_t>(text->Colours(1)[0]),
@@ -64,7 +58,7 @@ TEST_F(ComposeTest, NewGraffitiWithTheHelpText) {
 TEST_F(ComposeTest, LongGraffitiGetsTheLegendAndThrowingAwayGivesNothing) {
   Enter(store::kSysop);  // 20 lines: the legend, lines from row 3
   caller->Type("x\x1By");
-  EXPECT_FALSE(door->ComposeGraffiti(nullptr).has_value());
+  EXPECT_FALSE(Compose(nullptr).has_value());
   EXPECT_EQ(caller->Row(1),
             "  ~ = Text Color │ | = Background Color │ \\ = Special Character "
             "│ Esc = Abort");
@@ -79,8 +73,8 @@ TEST_F(ComposeTest, LongGraffitiGetsTheLegendAndThrowingAwayGivesNothing) {
 TEST_F(ComposeTest, ChangingAPostLoadsItsLines) {
   Enter(store::kSysop);
   caller->Type("\x11\x04!\x1A");  // Ctrl-Q Ctrl-D: end of text, then type
-  const store::PostRef post = door->wall().RefOf(1);
-  std::optional<EditBuffer> text = door->ComposeGraffiti(&post);
+  const store::PostRef post = wall->RefOf(1);
+  std::optional<EditBuffer> text = Compose(&post);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->Text(1), "old one");
   EXPECT_EQ(text->Text(2), "old two!");
@@ -92,15 +86,10 @@ TEST_F(ComposeTest, ChangingAPostLoadsItsLines) {
 TEST_F(ComposeTest, PlainTextCallerGetsTheLineEditor) {
   const store::StoredDate day{2024, 5, 1};
   WriteWall({User("Me", day)}, {}, store::NewSettings(day));
-  caller = std::make_unique<TestCaller>(doorkit::testing::CallerOptions{
-      .kind = doorkit::testing::CallKind::kAscii});
-  caller->session().callerName = "Me";
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  door->SetUpSession();
-  door->StartWall();
+  EnteredWallFixture::Enter("Me", {.kind = doorkit::testing::CallKind::kAscii});
   caller->TakeReceived();
   caller->Type("Hi\x1A");
-  std::optional<EditBuffer> text = door->ComposeGraffiti(nullptr);
+  std::optional<EditBuffer> text = Compose(nullptr);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->Text(1), "Hi");
   std::string seen = caller->TakeReceived();

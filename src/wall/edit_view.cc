@@ -3,59 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "wall/coloured_text.h"
 #include "wall/edit_actions.h"
 #include "wall/edit_keys.h"
 #include "wall/line_mode_editor.h"
 #include "wall/pickers.h"
+#include "wall/yes_no.h"
 
 namespace murivane::wall {
-namespace {
-
-void SetColourByte(doorkit::DoorKit& kit, std::uint8_t colour) {
-  kit.SetColours(colour & 15, colour >> 4);
-}
-
-}  // namespace
-
-void ShowColouredText(doorkit::DoorKit& kit, std::string_view text,
-                      std::string_view colours) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto colour = i < colours.size() ? static_cast<std::uint8_t>(colours[i])
-                                     : store::kKeepColour;
-    if (colour == store::kKeepColour) continue;
-    if (i > run) kit.ShowText(text.substr(run, i - run));
-    SetColourByte(kit, colour);
-    run = i;
-  }
-  if (run < text.size()) kit.ShowText(text.substr(run));
-}
-
-bool AskYesNo(doorkit::DoorKit& kit, int colour, std::string_view prompt,
-              bool byDefault) {
-  const bool boxed = kit.session().FullScreen();
-  const int length = static_cast<int>(prompt.size());
-  const int x1 = 38 - length / 2;
-  const int x2 = x1 + length + 4;
-  if (boxed) {
-    const auto inner = static_cast<std::size_t>(x2 - x1 - 1);
-    kit.SetColours(8, 7);
-    kit.SaveRegion(x1, 12, x2, 14);
-    kit.MoveCursor(x1, 12);
-    kit.ShowText("\xDB" + std::string(inner, '\xDF') + "\xDB");
-    kit.MoveCursor(x1, 13);
-    kit.ShowText("\xDD" + std::string(inner, ' ') + "\xDE");
-    kit.MoveCursor(x1, 14);
-    kit.ShowText("\xDB" + std::string(inner, '\xDC') + "\xDB");
-    kit.SetFore(colour);
-    kit.MoveCursor(x1 + 3, 13);
-  }
-  kit.ShowText(prompt);
-  const std::uint8_t key = kit.GetKeyFrom("YN \r", true);
-  kit.ShowLine(doorkit::CharText(key));
-  if (boxed) kit.RestoreRegion();
-  return key == 'Y' || (byDefault && key != 'N');
-}
 
 bool EditLines::Run() {
   // Without cursor addressing the text is edited a line at a time.

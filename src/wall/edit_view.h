@@ -11,17 +11,6 @@
 
 namespace murivane::wall {
 
-// Shows a coloured text without ending the line: a real colour byte sets
-// the colours before its character, KeepColour goes on in the colour in
-// effect.
-void ShowColouredText(doorkit::DoorKit& kit, std::string_view text,
-                      std::string_view colours);
-
-// A one-key yes/no question; full-screen sessions ask it in a box on rows
-// 12..14 and give the screen back afterwards.
-bool AskYesNo(doorkit::DoorKit& kit, int colour, std::string_view prompt,
-              bool byDefault);
-
 class EditLines {
  public:
   EditLines(doorkit::DoorKit& kit, EditBuffer& buffer,

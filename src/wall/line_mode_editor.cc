@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "wall/edit_view.h"
+#include "wall/coloured_text.h"
 #include "wall/pickers.h"
 
 namespace murivane::wall {

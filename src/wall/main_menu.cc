@@ -109,15 +109,15 @@ void Door::SysopOptions() {
       .editUsers =
           [this] {
             return RunUserEditor(kit_, wall_, [this](store::UserRecord& user) {
-              CustomizeSignature(user);
+              names_.CustomizeSignature(user);
             });
           },
       .editMessages =
           [this] {
             return RunMessageEditor(
-                kit_, wall_, [this](int post) { EditGraffiti(true, post); });
+                kit_, wall_, [this](int post) { writer_.Write(true, post); });
           },
-      .customizeBbsName = [this] { CustomizeBbsName(); }};
+      .customizeBbsName = [this] { names_.CustomizeBbsName(); }};
   SysopMenu(kit_, wall_, dir_, std::move(tools)).Run();
 }
 
@@ -128,7 +128,7 @@ void Door::MainMenu() {
   newStart = std::min(newStart, LastPageStart(wall_.posts, wall_.postCount()));
   newStart = std::max(newStart, 1);
   OpeningScreen();
-  ViewWall(newStart);
+  view_.ViewWall(newStart);
   for (;;) {
     wall_.Refresh();
     if (kit_.CursorRow() >= kMenuClearRow) kit_.ClearScreen();
@@ -136,19 +136,19 @@ void Door::MainMenu() {
     DrawMenu(sysop);
     switch (kit_.GetKeyFrom(sysop ? "QCUWRNS" : "QCUWRN", true)) {
       case 'N':
-        ViewWall(wall_.newStart);
+        view_.ViewWall(wall_.newStart);
         break;
       case 'R':
-        ReadFromNumber();
+        view_.ReadFromNumber();
         break;
       case 'W':
         if (wall_.CurrentUser()->access >= store::kReadOnly)
           AccessDenied();
         else
-          EditGraffiti(false, 0);
+          writer_.Write(false, 0);
         break;
       case 'C':
-        CustomizeSignature(*wall_.CurrentUser());
+        names_.CustomizeSignature(*wall_.CurrentUser());
         break;
       case 'U':
         UserPreferences(kit_, *wall_.CurrentUser(), wall_.settings);

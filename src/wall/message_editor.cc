@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "wall/coloured_text.h"
 #include "wall/colours.h"
-#include "wall/edit_view.h"
 #include "wall/form_browse.h"
 #include "wall/page/footer.h"
 

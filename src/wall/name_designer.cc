@@ -1,11 +1,11 @@
-// Designing a coloured name with the one-line editor: a caller's signature
-// (the alias shown under his posts) and this BBS's name (shown with posts
-// that travel to other BBSs). A name another user or BBS already has, by
-// its letters and digits, is refused.
+#include "wall/name_designer.h"
+
 #include "store/own_signature.h"
-#include "wall/door.h"
+#include "wall/coloured_text.h"
+#include "wall/colours.h"
 #include "wall/edit_view.h"
 #include "wall/name_key.h"
+#include "wall/yes_no.h"
 
 namespace murivane::wall {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::size_t kNameLength = 30;
 
 }  // namespace
 
-void Door::ShowNameHelp(bool bbs, const store::UserRecord& keys) {
+void NameDesigner::ShowNameHelp(bool bbs, const store::UserRecord& keys) {
   kit_.ShowLine("");
   kit_.ShowLine("");
   kit_.ClearScreen();
@@ -28,30 +28,30 @@ void Door::ShowNameHelp(bool bbs, const store::UserRecord& keys) {
   kit_.ShowLine(
       "cursor controls or press Ctrl-N and use the numeric keypad for "
       "editing.");
-  Piece(2, 0, "Press ");
-  Piece(12, 0, doorkit::CharText(keys.foreKey));
-  Piece(2, 0, " to change the ");
-  Piece(3, 0, "Text Color,");
-  Piece(2, 0, "  press ");
-  Piece(12, 0, doorkit::CharText(keys.backKey));
-  Piece(2, 0, " to change the ");
-  Piece(0, 6, "Background Color,");
+  Piece(kit_, 2, 0, "Press ");
+  Piece(kit_, 12, 0, doorkit::CharText(keys.foreKey));
+  Piece(kit_, 2, 0, " to change the ");
+  Piece(kit_, 3, 0, "Text Color,");
+  Piece(kit_, 2, 0, "  press ");
+  Piece(kit_, 12, 0, doorkit::CharText(keys.backKey));
+  Piece(kit_, 2, 0, " to change the ");
+  Piece(kit_, 0, 6, "Background Color,");
   kit_.ShowLine("");
-  Piece(2, 0, "press ");
-  Piece(12, 0, doorkit::CharText(keys.specialKey));
-  Piece(2, 0, " to add ");
-  Piece(3, 0, "\xAESpecial Characters\xAF");
-  Piece(2, 0, " & press Ctrl-Y to Clear current signature.");
+  Piece(kit_, 2, 0, "press ");
+  Piece(kit_, 12, 0, doorkit::CharText(keys.specialKey));
+  Piece(kit_, 2, 0, " to add ");
+  Piece(kit_, 3, 0, "\xAESpecial Characters\xAF");
+  Piece(kit_, 2, 0, " & press Ctrl-Y to Clear current signature.");
   kit_.ShowLine("");
   kit_.ShowLine("");
   kit_.MoveCursor(1, kNameRow);
-  Piece(3, 0, ">");
-  Piece(14, 0, "\xAF");
+  Piece(kit_, 3, 0, ">");
+  Piece(kit_, 14, 0, "\xAF");
 }
 
 // Runs the editor on `name` until the text is free by `clashes` or thrown
 // away. Returns the new text and colours, or none.
-std::optional<store::PostLine> Door::EditName(
+std::optional<store::PostLine> NameDesigner::EditName(
     bool bbs, const store::UserRecord& keys, const store::PostLine& name,
     const std::function<bool(std::string_view)>& clashes) {
   const bool lineMode = !kit_.session().FullScreen();
@@ -82,7 +82,8 @@ std::optional<store::PostLine> Door::EditName(
 }
 
 // Asks whether to keep the designed name; clears the screen either way.
-bool Door::ConfirmName(bool bbs, const std::optional<store::PostLine>& name) {
+bool NameDesigner::ConfirmName(bool bbs,
+                               const std::optional<store::PostLine>& name) {
   const bool keep =
       name && AskYesNo(kit_, 9,
                        bbs ? "Make this your BBS's new signature(Y/n)? "
@@ -97,7 +98,7 @@ bool Door::ConfirmName(bool bbs, const std::optional<store::PostLine>& name) {
 
 // The user's own name field and old signature never clash; every other
 // user's name and signature do.
-void Door::CustomizeSignature(store::UserRecord& user) {
+void NameDesigner::CustomizeSignature(store::UserRecord& user) {
   ShowNameHelp(false, user);
   auto clashes = [&](std::string_view text) {
     const std::string key = NameKey(text);
@@ -117,7 +118,7 @@ void Door::CustomizeSignature(store::UserRecord& user) {
 
 // Another BBS is one whose address differs in any word; a record with this
 // BBS's own address is its old name.
-void Door::CustomizeBbsName() {
+void NameDesigner::CustomizeBbsName() {
   store::BbsSignature& own = wall_.settings.ownSignature;
   ShowNameHelp(true, *wall_.CurrentUser());
   auto clashes = [&](std::string_view text) {
@@ -132,8 +133,8 @@ void Door::CustomizeBbsName() {
   if (!ConfirmName(true, name)) return;
   own.bbsName = name->text.substr(0, kNameLength);
   own.bbsNameColours = name->colours.substr(0, kNameLength);
-  own.date = store::Today(clock_);
-  store::StoreOwnSignature(data_, own);
+  own.date = wall_.today();
+  store::StoreOwnSignature(wall_.dataDir(), own);
   wall_.Refresh();
 }
 

@@ -1,20 +1,19 @@
 // Designing a caller's signature and this BBS's name: the screen, the clash
 // rules and what reaches Users.Dat, Sig.Dat and the outgoing queue.
+#include "wall/name_designer.h"
+
 #include <gtest/gtest.h>
 
 #include "doorkit/day_time.h"
-#include "doorkit/testing/test_caller.h"
 #include "store/file_names.h"
-#include "store/testing/wall_fixture.h"
-#include "wall/door.h"
 #include "wall/name_key.h"
+#include "wall/testing/entered_wall.h"
 
 namespace murivane::wall {
 namespace {
 
 using doorkit::testing::CallerOptions;
 using doorkit::testing::CallKind;
-using doorkit::testing::TestCaller;
 namespace names = store::names;
 
 const store::StoredDate kCallDay{2024, 5, 1};
@@ -33,17 +32,13 @@ TEST(NameKeyTest, KeepsLettersAndDigitsUpperCased) {
   for (const auto& [text, key] : cases) EXPECT_EQ(NameKey(text), key) << text;
 }
 
-class NameTest : public store::WallFixture {
+class NameTest : public testing::EnteredWallFixture {
  protected:
   // Users: 1 the sysop, 2 "Me" (the caller unless `name` says otherwise),
   // 3 "jr smith", 4 with the signature "-JR-Smith-".
   void Enter(const std::string& name = "Me", CallerOptions options = {}) {
     MakeWall();
-    caller = std::make_unique<TestCaller>(options);
-    caller->session().callerName = name;
-    door = std::make_unique<Door>(caller->door(), tmp.path());
-    door->SetUpSession();
-    door->StartWall();
+    EnteredWallFixture::Enter(name, options);
   }
   void MakeWall() {
     store::UserRecord me = User("Me", kCallDay);
@@ -60,10 +55,8 @@ class NameTest : public store::WallFixture {
               {}, settings);
   }
 
-  store::UserRecord& Me() { return *door->wall().UserAt(2); }
-
-  std::unique_ptr<TestCaller> caller;
-  std::unique_ptr<Door> door;
+  store::UserRecord& Me() { return *wall->UserAt(2); }
+  NameDesigner Designer() { return NameDesigner(caller->door(), *wall); }
 };
 
 TEST_F(NameTest, ScreenShowsTheHelpAndTheCurrentName) {
@@ -73,7 +66,7 @@ TEST_F(NameTest, ScreenShowsTheHelpAndTheCurrentName) {
     for (int r = 1; r <= 6; ++r) rows.push_back(caller->Row(r));
   });
   caller->TypeSlowly("\x1Bn\x1By");  // ESC, go on; ESC, throw away
-  door->CustomizeSignature(Me());
+  Designer().CustomizeSignature(Me());
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0],
             "Customize your name at the prompt, with up to 30 characters.  "
@@ -104,7 +97,7 @@ TEST_F(NameTest, SignatureClashRules) {
     // A clash starts again with the stored name; ESC then throws it away.
     caller->TypeSlowly(std::string(1, kClear) + c.typed + "\r" +
                        (c.clashes ? "" : "y") + "\x1By");
-    door->CustomizeSignature(Me());
+    Designer().CustomizeSignature(Me());
     const bool refused = caller->Received().find(
                              "That alias is in use.  Please choose "
                              "another.") != std::string::npos;
@@ -117,45 +110,33 @@ TEST_F(NameTest, EmptyKeysClashWithEachOther) {
   Enter();
   // Ctrl-Y and Ctrl-Z: an empty signature; nobody else has one.
   caller->TypeSlowly(std::string(1, kClear) + "\x1Ay");
-  door->CustomizeSignature(Me());
+  Designer().CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, "");
   // Now the sysop's "**" clashes with Me's empty one.
   caller->TypeSlowly(std::string(1, kClear) + "**\r\x1By");
-  door->CustomizeSignature(*door->wall().UserAt(1));
+  Designer().CustomizeSignature(*wall->UserAt(1));
   EXPECT_NE(caller->Received().find("That alias is in use."),
             std::string::npos);
-  EXPECT_EQ(door->wall().UserAt(1)->signature, "Sysop");
+  EXPECT_EQ(wall->UserAt(1)->signature, "Sysop");
 }
 
 TEST_F(NameTest, LongNamesStopAt28AndNoKeepsTheOldName) {
   Enter();
   caller->TypeSlowly(std::string(1, kClear) + std::string(35, 'x') + "\ry");
-  door->CustomizeSignature(Me());
+  Designer().CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, std::string(28, 'x'));
   EXPECT_EQ(Me().signatureColours.size(), 28u);
 
   caller->TypeSlowly(std::string(1, kClear) + "Other\rn");
-  door->CustomizeSignature(Me());
+  Designer().CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, std::string(28, 'x'));
 }
 
 TEST_F(NameTest, PlainTextCallerStartsFromAnEmptyLine) {
   Enter("Me", {.kind = CallKind::kAscii});
   caller->TypeSlowly("Bob\ry");
-  door->CustomizeSignature(Me());
+  Designer().CustomizeSignature(Me());
   EXPECT_EQ(Me().signature, "Bob");
-}
-
-TEST_F(NameTest, NewSignatureReachesUsersDatAtTheEnd) {
-  MakeWall();
-  testing::WriteBytes(tmp / "OPENSCR.DAT", {1, 1, 1, 1, 'H', 0x1E});
-  caller = std::make_unique<TestCaller>();
-  caller->session().callerName = "Me";
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  // Past the opening screen and the wall to the menu, C, a new name, Q.
-  caller->TypeSlowly(std::string("x xc") + kClear + "Neo\ryq");
-  EXPECT_EQ(door->Run([] {}), 0);
-  EXPECT_EQ(Read<store::UserRecord>(names::kUsers)[1].signature, "Neo");
 }
 
 class BbsNameTest : public NameTest {
@@ -169,7 +150,7 @@ class BbsNameTest : public NameTest {
   }
   void Design(const std::string& keys) {
     caller->TypeSlowly(std::string(1, kClear) + keys);
-    door->CustomizeBbsName();
+    Designer().CustomizeBbsName();
   }
   std::vector<store::BbsSignature> Sigs() {
     return Read<store::BbsSignature>(names::kSig);
@@ -182,19 +163,19 @@ TEST_F(BbsNameTest, AnotherBbsNameClashesOurOwnDoesNot) {
   EXPECT_NE(caller->Received().find(
                 "That BBS Name is in use.  Please choose another."),
             std::string::npos);
-  EXPECT_EQ(door->wall().settings.ownSignature.bbsName, "Old Name");
+  EXPECT_EQ(wall->settings.ownSignature.bbsName, "Old Name");
   EXPECT_FALSE(dir.Exists(names::kOutSig));
 
   // A record with our own address is our old name, not a clash.
   Design("Mine\ry");
   Design("OLD NAME\ry");
-  EXPECT_EQ(door->wall().settings.ownSignature.bbsName, "OLD NAME");
+  EXPECT_EQ(wall->settings.ownSignature.bbsName, "OLD NAME");
 }
 
 TEST_F(BbsNameTest, SavedNameGoesIntoSigDatOnceAndIsQueuedEachTime) {
   Enter("Sysop");
   Design("Our Place\ry");
-  const store::BbsSignature own = door->wall().settings.ownSignature;
+  const store::BbsSignature own = wall->settings.ownSignature;
   EXPECT_EQ(own.bbsName, "Our Place");
   EXPECT_EQ(own.date, kCallDay);
   EXPECT_NE(
@@ -216,7 +197,7 @@ TEST_F(BbsNameTest, SavedNameGoesIntoSigDatOnceAndIsQueuedEachTime) {
   ASSERT_EQ(now.size(), 3u);
   EXPECT_EQ(now[1].bbsName, "Our New Place");
   EXPECT_EQ(now[2].bbsName, "Third");
-  EXPECT_EQ(door->wall().signatures, now);
+  EXPECT_EQ(wall->signatures, now);
   std::vector<store::BbsSignature> queued =
       Read<store::BbsSignature>(names::kOutSig);
   ASSERT_EQ(queued.size(), 2u);

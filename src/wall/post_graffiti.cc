@@ -7,8 +7,8 @@
 
 #include "store/outgoing.h"
 #include "wall/colours.h"
-#include "wall/door.h"
-#include "wall/edit_view.h"
+#include "wall/graffiti_writer.h"
+#include "wall/yes_no.h"
 
 namespace murivane::wall {
 namespace {
@@ -26,13 +26,13 @@ std::vector<store::PostLine> LinesToStore(const EditBuffer& buffer,
 
 }  // namespace
 
-void Door::EditGraffiti(bool editing, int postNumber) {
+void GraffitiWriter::Write(bool editing, int postNumber) {
   std::optional<store::PostRef> post;
   if (editing) {
     post = wall_.RefOf(postNumber);
     if (post->number == 0) return;
   }
-  std::optional<EditBuffer> buffer = ComposeGraffiti(post ? &*post : nullptr);
+  std::optional<EditBuffer> buffer = Compose(post ? &*post : nullptr);
   if (!buffer) {
     kit_.ClearScreen();
     return;
@@ -61,7 +61,7 @@ void Door::EditGraffiti(bool editing, int postNumber) {
   kit_.ClearScreen();
 }
 
-void Door::NothingToSave() {
+void GraffitiWriter::NothingToSave() {
   kit_.SetFore(12);
   kit_.ShowLine("Your grafitti has no text; there is nothing to save.");
   kit_.PauseTenths(20);
@@ -69,8 +69,8 @@ void Door::NothingToSave() {
 
 // The new lines go behind the old ones, which stay in MsgTxt.Dat until the
 // next compaction. Another node may have deleted the post meanwhile.
-void Door::StoreChangedPost(const store::PostRef& post,
-                            const std::vector<store::PostLine>& lines) {
+void GraffitiWriter::StoreChangedPost(
+    const store::PostRef& post, const std::vector<store::PostLine>& lines) {
   if (wall_.ReplacePostLines(post, lines)) return;
   kit_.SetFore(12);
   kit_.ShowLine("That post is no longer on the wall; nothing was changed.");
@@ -80,8 +80,8 @@ void Door::StoreChangedPost(const store::PostRef& post,
 // The question whether to send the post out is asked before the files are
 // taken: other nodes wait for them while they are held, and an answer can
 // take the caller a while.
-void Door::StoreNewPost(const std::vector<store::PostLine>& lines,
-                        bool anonymous) {
+void GraffitiWriter::StoreNewPost(const std::vector<store::PostLine>& lines,
+                                  bool anonymous) {
   const bool send = wall_.settings.echoOn == 1 &&
                     AskYesNo(kit_, kBlue, "Send this to other BBS's(Y/n)? ",
                              /*byDefault=*/true);

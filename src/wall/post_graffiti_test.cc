@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/day_time.h"
-#include "doorkit/testing/test_caller.h"
 #include "store/file_names.h"
 #include "store/outgoing.h"
-#include "store/testing/wall_fixture.h"
-#include "wall/door.h"
+#include "wall/graffiti_writer.h"
+#include "wall/testing/entered_wall.h"
+#include "wall/wall_view.h"
 
 namespace murivane::wall {
 namespace {
@@ -20,7 +20,7 @@ namespace names = store::names;
 const store::StoredDate kCallDay{2024, 5, 1};  // the test caller's day
 constexpr char kFinish = '\x1A';               // Ctrl-Z
 
-class PostTest : public store::WallFixture {
+class PostTest : public testing::EnteredWallFixture {
  protected:
   // A wall with one post of two lines by the sysop (user 1); `name` is
   // user 2 unless it is the sysop.
@@ -31,11 +31,7 @@ class PostTest : public store::WallFixture {
     me.signatureColours = "\x0C\x0D";
     WriteWall({User("Sysop", kCallDay, store::kSysop), me}, {{1, 2, kCallDay}},
               settings);
-    caller = std::make_unique<TestCaller>(options);
-    caller->session().callerName = name;
-    door = std::make_unique<Door>(caller->door(), tmp.path());
-    door->SetUpSession();
-    door->StartWall();
+    EnteredWallFixture::Enter(name, options);
   }
   void Enter(const std::string& name) { Enter(name, Settings()); }
 
@@ -47,15 +43,16 @@ class PostTest : public store::WallFixture {
 
   std::string Seen() { return caller->Received(); }
 
-  std::unique_ptr<TestCaller> caller;
-  std::unique_ptr<Door> door;
+  void Write(bool editing, int postNumber) {
+    GraffitiWriter(caller->door(), *wall).Write(editing, postNumber);
+  }
 };
 
 TEST_F(PostTest, NewPostIsStoredAndShownOnTheWall) {
   Enter("Me");
   // Two lines and two empty ones; not anonymous; Enter saves.
   caller->TypeSlowly(std::string("Hi\rthere\r\r") + "n\r");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_NE(Seen().find("Post this Anonymously(y/N)? "), std::string::npos);
   EXPECT_NE(Seen().find("Save this grafitti(Y/n)? "), std::string::npos);
   EXPECT_EQ(Seen().find("Send this to other"), std::string::npos);
@@ -75,12 +72,13 @@ TEST_F(PostTest, NewPostIsStoredAndShownOnTheWall) {
   EXPECT_EQ(post.origin.zone, -1);
   EXPECT_EQ(post.firstLine, 3);
   EXPECT_EQ(post.lastLine, 4);
-  EXPECT_EQ(door->wall().posts.back(), post);
+  EXPECT_EQ(wall->posts.back(), post);
   EXPECT_FALSE(dir.Exists(names::kDupe));
   EXPECT_FALSE(dir.Exists(names::kOutMsgs));
 
   caller->TypeAt(1, "x");
-  door->ViewWall(2);
+  std::mt19937 random(1);
+  WallView(caller->door(), *wall, random).ViewWall(2);
   EXPECT_EQ(caller->Row(3), "  Hi");
   EXPECT_EQ(caller->Row(4), "  there");
   EXPECT_TRUE(caller->Row(5).ends_with("─» Mo «──")) << caller->Row(5);
@@ -98,10 +96,10 @@ TEST_F(PostTest, AnswersThatWriteNothing) {
   for (const Case& c : cases) {
     Enter("Me");
     caller->TypeSlowly(c.keys);
-    door->EditGraffiti(false, 0);
+    Write(false, 0);
     EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).size(), 2u) << c.what;
     EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).size(), 1u) << c.what;
-    EXPECT_EQ(door->wall().postCount(), 1) << c.what;
+    EXPECT_EQ(wall->postCount(), 1) << c.what;
   }
   // Throwing away asks nothing more.
   EXPECT_EQ(Seen().find("Save this grafitti"), std::string::npos);
@@ -110,11 +108,11 @@ TEST_F(PostTest, AnswersThatWriteNothing) {
 TEST_F(PostTest, AnEmptyGraffitiIsNotSaved) {
   Enter("Me");
   caller->TypeSlowly(std::string(1, kFinish) + "n\r");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_NE(Seen().find("there is nothing to save."), std::string::npos);
   EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).size(), 2u);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).size(), 1u);
-  EXPECT_EQ(door->wall().postCount(), 1);
+  EXPECT_EQ(wall->postCount(), 1);
 }
 
 TEST_F(PostTest, AnonymityIsAskedOnlyWhenAllowed) {
@@ -122,13 +120,13 @@ TEST_F(PostTest, AnonymityIsAskedOnlyWhenAllowed) {
   settings.allowAnonymous = 0;
   Enter("Me", settings);
   caller->TypeSlowly(std::string("Hi") + kFinish + "\r");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_EQ(Seen().find("Anonymously"), std::string::npos);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).back().anonymous, 0);
 
   Enter("Me");
   caller->TypeSlowly(std::string("Hi") + kFinish + "y\r");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).back().anonymous, 1);
 }
 
@@ -142,7 +140,7 @@ TEST_F(PostTest, InnerEmptyLinesAreStoredTrailingOnesAreNot) {
   for (const Case& c : cases) {
     Enter("Sysop");  // the sysop has 20 lines
     caller->TypeSlowly(c.keys + kFinish + "n\r");
-    door->EditGraffiti(false, 0);
+    Write(false, 0);
     std::vector<store::PostLine> lines = Read<store::PostLine>(names::kMsgTxt);
     std::vector<std::string> stored;
     for (std::size_t i = 2; i < lines.size(); ++i)
@@ -157,10 +155,10 @@ TEST_F(PostTest, BadWordsAreReplacedExceptForTheSysop) {
     std::string stored;
   } cases[] = {{"Me", "oh heck"}, {"Sysop", "oh darn"}};
   for (const Case& c : cases) {
-    testing::WriteText(tmp / "BadWord.TXT", "darn heck\n");
+    murivane::testing::WriteText(tmp / "BadWord.TXT", "darn heck\n");
     Enter(c.name);
     caller->TypeSlowly(std::string("oh darn") + kFinish + "n\r");
-    door->EditGraffiti(false, 0);
+    Write(false, 0);
     EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).back().text, c.stored)
         << c.name;
   }
@@ -171,7 +169,7 @@ TEST_F(PostTest, SentPostGoesToDupeAndTheQueue) {
   settings.echoOn = 1;
   Enter("Me", settings);
   caller->TypeSlowly(std::string("Hi\rthere") + kFinish + "n\r\r");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_NE(Seen().find("Send this to other BBS's(Y/n)? "), std::string::npos);
 
   store::PostHeader post = Read<store::PostHeader>(names::kMsgs).back();
@@ -179,7 +177,7 @@ TEST_F(PostTest, SentPostGoesToDupeAndTheQueue) {
   EXPECT_EQ(post.firstLine, 3);
   std::vector<store::PostLine> lines = Read<store::PostLine>(names::kMsgTxt);
   std::vector<store::PostLine> text(lines.begin() + 2, lines.end());
-  const store::UserRecord me = *door->wall().UserAt(2);
+  const store::UserRecord me = *wall->UserAt(2);
   const store::DupeEntry fingerprint = store::PostFingerprint(text, me, post);
   EXPECT_EQ(Read<store::DupeEntry>(names::kDupe),
             std::vector<store::DupeEntry>{fingerprint});
@@ -203,7 +201,7 @@ TEST_F(PostTest, PostKeptHereWhenNotSent) {
   settings.echoOn = 1;
   Enter("Me", settings);
   caller->TypeSlowly(std::string("Hi") + kFinish + "n\rn");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).back().origin.zone, -1);
   EXPECT_FALSE(dir.Exists(names::kDupe));
   EXPECT_FALSE(dir.Exists(names::kOutMsgs));
@@ -227,7 +225,7 @@ TEST_F(PostTest, FilesAreFreeWhileTheSendQuestionWaits) {
             }) == -1;
       });
   caller->TypeAt(40, "y");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(free);
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs).size(), 2u);
@@ -236,25 +234,21 @@ TEST_F(PostTest, FilesAreFreeWhileTheSendQuestionWaits) {
 TEST_F(PostTest, ChangingAPostAppendsItsLinesAndKeepsItsHeader) {
   WriteWall({User("Sysop", kCallDay, store::kSysop), User("Ann", kCallDay)},
             {{2, 3, {2024, 4, 2}}}, Settings());
-  caller = std::make_unique<TestCaller>();
-  caller->session().callerName = "Sysop";
-  door = std::make_unique<Door>(caller->door(), tmp.path());
-  door->SetUpSession();
-  door->StartWall();
+  EnteredWallFixture::Enter("Sysop");
   // Ctrl-Y deletes line 1: two lines are left.
   caller->TypeSlowly(std::string("\x19") + kFinish + "\r");
-  door->EditGraffiti(true, 1);
+  Write(true, 1);
   EXPECT_EQ(Seen().find("Anonymously"), std::string::npos);
   std::vector<store::PostLine> lines = Read<store::PostLine>(names::kMsgTxt);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3].text, "p1 2");
   EXPECT_EQ(lines[4].text, "p1 3");
-  const store::PostHeader& post = door->wall().posts[0];
+  const store::PostHeader& post = wall->posts[0];
   EXPECT_EQ(post.firstLine, 4);
   EXPECT_EQ(post.lastLine, 5);
   EXPECT_EQ(post.author, 2);
   EXPECT_EQ(post.date, (store::StoredDate{2024, 4, 2}));
-  EXPECT_EQ(door->wall().postCount(), 1);
+  EXPECT_EQ(wall->postCount(), 1);
   // The header on disk points at the new lines at once; the old lines wait
   // for the compaction.
   EXPECT_EQ(Read<store::PostHeader>(names::kMsgs)[0].firstLine, 4);
@@ -263,7 +257,7 @@ TEST_F(PostTest, ChangingAPostAppendsItsLinesAndKeepsItsHeader) {
 TEST_F(PostTest, PlainTextCallerPosts) {
   Enter("Me", Settings(), {.kind = CallKind::kAscii});
   caller->TypeSlowly(std::string("Hi\r\r") + "n\r");
-  door->EditGraffiti(false, 0);
+  Write(false, 0);
   EXPECT_NE(Seen().find("Save this grafitti(Y/n)? "), std::string::npos);
   EXPECT_EQ(Read<store::PostLine>(names::kMsgTxt).back().text, "Hi");
 }

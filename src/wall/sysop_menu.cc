@@ -5,8 +5,8 @@
 
 #include "base/exit.h"
 #include "base/pstring.h"
+#include "wall/coloured_text.h"
 #include "wall/colours.h"
-#include "wall/edit_view.h"
 #include "wall/form_browse.h"
 #include "wall/ibbs_config.h"
 

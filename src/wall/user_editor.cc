@@ -10,7 +10,7 @@
 
 #include "base/upper_case.h"
 #include "doorkit/scan_codes.h"
-#include "wall/edit_view.h"
+#include "wall/coloured_text.h"
 #include "wall/form_browse.h"
 #include "wall/pickers.h"
 

@@ -1,30 +1,32 @@
-// Showing the wall: pages of posts with their footers, paging forward and
-// back, and reading from a chosen post.
+#include "wall/wall_view.h"
+
+#include <cctype>
 #include <optional>
 #include <span>
 
 #include "store/post_lines.h"
 #include "store/wall_lock.h"
-#include "wall/door.h"
-#include "wall/edit_view.h"
+#include "wall/coloured_text.h"
 
 namespace murivane::wall {
 
 // Nothing resets the colour at the start of a row: one beginning with
 // keep-colour goes on in the colour shown before it.
-void Door::ShowColouredLine(std::string_view text, std::string_view colours) {
+void WallView::ShowColouredLine(std::string_view text,
+                                std::string_view colours) {
   ShowColouredText(kit_, text, colours);
   kit_.ShowLine("");
 }
 
 // The lists are brought up to date under the same lock the lines are read
 // under, so that the line numbers are those of MsgTxt.Dat as it is.
-PageLines Door::BuildPage(int& start, int* current) {
-  store::WallLock lock(data_, {.read = store::kListResources});
+PageLines WallView::BuildPage(int& start, int* current) {
+  store::WallLock lock(wall_.dataDir(), {.read = store::kListResources});
   int* positions[] = {&start, current};
   wall_.RefreshLocked(lock, std::span(positions, current != nullptr ? 2 : 1));
   std::optional<store::PostLineReader> reader;
-  if (!wall_.posts.empty()) reader.emplace(data_, store::OpenKind::kMustExist);
+  if (!wall_.posts.empty())
+    reader.emplace(wall_.dataDir(), store::OpenKind::kMustExist);
   WallLists lists{wall_.settings, wall_.users, wall_.posts, wall_.signatures};
   const store::UserRecord* viewer = wall_.CurrentUser();
   FooterRules rules = viewer ? RulesForViewer(wall_.settings, *viewer)
@@ -34,7 +36,7 @@ PageLines Door::BuildPage(int& start, int* current) {
       start, lists, rules, [&](int n) { return reader->Read(n); }, choice);
 }
 
-void Door::ShowPage(int& start, int* current) {
+void WallView::ShowPage(int& start, int* current) {
   kit_.SetColours(11, 0);
   kit_.ShowLine("");
   kit_.ClearScreen();
@@ -50,7 +52,7 @@ void Door::ShowPage(int& start, int* current) {
     me->lastRead = static_cast<std::int16_t>(start - 1);
 }
 
-void Door::ViewPrompt(int current, int next, bool forward) {
+void WallView::ViewPrompt(int current, int next, bool forward) {
   const int count = wall_.postCount();
   kit_.SetColours(14, 0);
   kit_.ShowText("Press any Key");
@@ -68,7 +70,7 @@ void Door::ViewPrompt(int current, int next, bool forward) {
   kit_.ShowText(".");
 }
 
-void Door::ViewWall(int first) {
+void WallView::ViewWall(int first) {
   int current = first, next = first;
   bool forward = true;
   for (;;) {
@@ -92,7 +94,7 @@ void Door::ViewWall(int first) {
   kit_.ShowLine("");
 }
 
-void Door::ReadFromNumber() {
+void WallView::ReadFromNumber() {
   const int count = wall_.postCount();
   if (count <= 1) {
     ViewWall(1);
