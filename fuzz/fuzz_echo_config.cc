@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "wall/ibbs_config.h"
+#include "wall/sysop/ibbs_config.h"
 
 using namespace murivane;
 

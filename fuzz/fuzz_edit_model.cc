@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "wall/edit_actions.h"
-#include "wall/edit_buffer.h"
+#include "wall/edit/edit_actions.h"
+#include "wall/edit/edit_buffer.h"
 
 using namespace murivane;
 using namespace murivane::wall;

@@ -10,7 +10,7 @@
 #include "doorkit/testing/test_caller.h"
 #include "export/screen_export.h"
 #include "store/testing/wall_fixture.h"
-#include "wall/door.h"
+#include "wall/door/door.h"
 
 namespace murivane {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/program_info.h"
-#include "wall/door_main.h"
+#include "wall/door/door_main.h"
 
 int main(int argc, char** argv) {
   using namespace murivane;

@@ -1,0 +1,78 @@
+// The door program's own flow: the session start after the kit is up, the
+// opening screen and the main menu, which opens the wall view, the writer,
+// the name designer, the preferences and the sysop's tools; and the one way
+// out through ExitHandler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/exit.h"
+#include "doorkit/door_kit.h"
+#include "doorkit/kit_clock.h"
+#include "store/shared_file.h"
+#include "store/wall_data.h"
+#include "wall/edit/graffiti_writer.h"
+#include "wall/settings/name_designer.h"
+#include "wall/view/wall_view.h"
+
+namespace murivane::wall {
+
+class Door final : public store::SessionNotice {
+ public:
+  // `dir` is the door directory; the kit is set up by the caller.
+  Door(doorkit::DoorKit& kit, const std::filesystem::path& dir);
+
+  // Runs the door from the kit's start-up (`startKit`, which reads the
+  // command line and opens the line) to the end, through ExitHandler.
+  // Returns the exit code.
+  int Run(const std::function<void()>& startKit);
+
+  // The door's session values (title, time limit, status rows and the
+  // InterBBS directories), set before the kit starts.
+  void SetUpSession();
+  // The wall session and the caller's record: what follows the kit's
+  // start-up.
+  void StartWall();
+
+  // The pieces, public for tests.
+  void MainMenu();
+  void OpeningScreen();
+
+  // The way out: tells the caller why, reports a crash, writes the session
+  // back. Returns the program's exit code.
+  int ExitHandler(int code, const base::RunTimeError* error);
+
+  void ShowMaintenanceNotice() override;
+
+  store::WallData& wall() { return wall_; }
+  WallView& view() { return view_; }
+  void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
+
+ private:
+  void DrawMenu(bool sysop);
+  void MenuItem(std::string_view key, std::string_view rest, int column);
+  void AccessDenied();
+  void SysopOptions();
+  void RefuseTwit();
+  void ShowCrash(const std::vector<std::string>& report);
+  void ShowExitTexts(int code);
+  void ReportOnStandardError(int code, const base::RunTimeError* error);
+
+  doorkit::DoorKit& kit_;
+  std::filesystem::path dir_;
+  doorkit::KitClock clock_;
+  store::DataDir data_;
+  store::WallData wall_;
+  std::mt19937 random_;
+  WallView view_;
+  GraffitiWriter writer_;
+  NameDesigner names_;
+  std::string exitDetail_;  // why the program ended, for standard error
+};
+
+}  // namespace murivane::wall

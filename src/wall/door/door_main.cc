@@ -1,0 +1,90 @@
+#include "wall/door/door_main.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "doorkit/door_kit.h"
+#include "doorkit/door_process.h"
+#include "doorkit/drop_file.h"
+#include "doorkit/local_console.h"
+#include "doorkit/local_view_choice.h"
+#include "doorkit/start_door.h"
+#include "doorkit/waiter.h"
+#include "wall/door/door.h"
+
+namespace murivane::wall {
+
+const base::ProgramInfo kDoorProgram = {
+    "muriv",
+    "Usage: muriv [NODE] [TYPE] [DIRECTORY] [OPTION]...\n"
+    "       muriv LOCAL\n"
+    "The Murivane graffiti wall door. A BBS starts it in the door directory\n"
+    "for one caller, on the caller's line: standard input and output, the\n"
+    "serial port of -COMn, or the descriptor that DOOR32.SYS names.\n"
+    "\n"
+    "  NODE         the node number, 1 to 250 (default 1)\n"
+    "  TYPE         the drop file: RBBS (DORINFOn.DEF), GAP (DOOR.SYS),\n"
+    "               WWIV (CHAIN.TXT), WILDCAT (CALLINFO.BBS) or DOOR32\n"
+    "               (DOOR32.SYS); without it, the first one found\n"
+    "  DIRECTORY    where the drop file is (default: the current directory)\n"
+    "  LOCAL        the sysop at this terminal is the caller (asks a name)\n"
+    "  -Fname       the caller's first name\n"
+    "  -Lname       the caller's last name\n"
+    "  -Tseconds    the time allowance in seconds\n"
+    "  -COMn        the caller is on serial port n: /dev/ttyS<n-1>, or the\n"
+    "               device that MURIV_COMn names\n"
+    "  -TELNET      standard input and output carry a telnet connection\n"
+    "  -UTF8        the caller's terminal speaks UTF-8 (or "
+    "MURIV_CHARSET=UTF8)\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Words are taken in any case; options may start with / as well. Other\n"
+    "options are ignored, with a warning on standard error.\n"
+    "\n"
+    "Example: cd /bbs/doors/murivane && muriv 3 DOOR32 /bbs/temp/node3\n"
+    "\n"
+    "Exit codes: 0 the caller quit, 21 a bad or missing drop file or node,\n"
+    "22 idle, 23 out of time, 24 hung up, 25 a twit refused, 26 thrown out\n"
+    "by the sysop, 30 no IBBS.CFG; others are I/O and run-time errors,\n"
+    "told on standard error. See muriv(1).\n",
+    true};
+
+int RunDoorProgram(const std::vector<std::string>& args) {
+  const char* setting = std::getenv(doorkit::kViewSetting);
+  const std::string viewSetting = setting != nullptr ? setting : "";
+  base::SystemClock clock;
+  doorkit::PollWaiter waiter;
+  const doorkit::CommandLine commandLine = doorkit::ParseCommandLine(args);
+  std::cerr << base::IgnoredArgumentsWarning(kDoorProgram.name,
+                                             commandLine.ignoredOptions)
+            << std::flush;
+  // A caller on a line DOOR32.SYS names leaves standard input alone.
+  doorkit::DoorProcess process(commandLine.drop.dropType != doorkit::kDoor32);
+  // Declared before the kit, which points at it, so that it goes after.
+  std::unique_ptr<doorkit::LocalConsole> console;
+  doorkit::DoorKit kit(clock, waiter);
+  process.Attach(kit);
+
+  auto openView = [&](std::optional<std::string> device) {
+    if (console || !device) return;
+    console = doorkit::OpenLocalConsole(*device);
+    if (!console) return;
+    kit.AttachView(console.get());
+    kit.AttachKeyboard(console.get());
+  };
+  // A LOCAL run asks the sysop for a name, so its view comes first; a drop
+  // file without a port makes a local session too, known only afterwards.
+  openView(doorkit::LocalViewDevice(commandLine, viewSetting,
+                                    doorkit::RunsInTerminal()));
+  Door door(kit, ".");
+  return door.Run([&] {
+    doorkit::StartDoor(kit, args);
+    openView(doorkit::LocalViewDevice(kit.session(), viewSetting,
+                                      doorkit::RunsInTerminal()));
+  });
+}
+
+}  // namespace murivane::wall

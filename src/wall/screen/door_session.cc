@@ -1,0 +1,22 @@
+#include "wall/screen/door_session.h"
+
+#include <string>
+
+namespace murivane::wall {
+
+void SetUpDoorSession(doorkit::DoorSession& s) {
+  s.keypadEditing = false;
+  s.biosVideo = false;
+  s.ProgramTitle = std::string(kDoorTitle);
+  s.timeLimit = kDoorTimeLimit;
+  s.statusRows = 1;
+}
+
+store::NodeId SessionNode(const doorkit::DoorSession& s) {
+  if (s.localMode) return 0;
+  // On standard input and output every node names the same port.
+  if (s.fossilMode) return static_cast<store::NodeId>(s.nodeNumber);
+  return static_cast<store::NodeId>(s.portIndex + 1);
+}
+
+}  // namespace murivane::wall
