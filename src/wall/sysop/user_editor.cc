@@ -13,12 +13,15 @@
 #include "wall/edit/pickers.h"
 #include "wall/screen/coloured_text.h"
 #include "wall/sysop/form_browse.h"
+#include "wall/sysop/pop_up_list.h"
+#include "wall/sysop/user_form.h"
 
 namespace murivane::wall {
 namespace {
 
 using namespace std::string_view_literals;
 namespace scan = doorkit::scan;
+using namespace user_form;
 using doorkit::NumText;
 using store::UserRecord;
 
@@ -34,50 +37,8 @@ constexpr int kMessageRow = 24;
 constexpr int kPopUpBottom = 18;
 constexpr int kBlankAfterColour = 9;
 
-enum Field {
-  kName = 1,
-  kSignature,
-  kLastOn,
-  kAccess,
-  kForeKey,
-  kBackKey,
-  kSpecialKey,
-  kDefaultFore,
-  kDefaultBack,
-  kShowDates,
-  kShowAddress,
-  kLastRead,
-};
-constexpr int kFieldCount = kLastRead;
-
-struct FieldPlace {
-  std::string_view label;  // at column 1
-  int column;              // where the value starts
-  int row;
-};
-
-constexpr std::array<FieldPlace, kFieldCount> kFields = {{
-    {"  Name:", 9, 5},
-    {"  Signature:", 14, 6},
-    {"  LastOn:", 11, 7},
-    {"  Access:", 11, 8},
-    {"  Foreground Color Key:", 25, 9},
-    {"  Background Color Key:", 25, 10},
-    {"  Special Character Key:", 26, 11},
-    {"  Default Foreground Color:", 29, 12},
-    {"  Default Background Color:", 29, 13},
-    {"  Display Message Dates:", 26, 14},
-    {"  Display Net Address:", 24, 15},
-    {"  LastRead:", 13, 16},
-}};
-
-const FieldPlace& PlaceOf(int field) {
-  return kFields[static_cast<std::size_t>(field - 1)];
-}
-
 constexpr auto kBrowserKeys = "0123456789ND,.\0\r\x1B"sv;
 constexpr auto kFieldKeys = ",.\0\r\x1B"sv;
-constexpr auto kPopUpKeys = "\0\r.,"sv;
 constexpr auto kAnswerKeys = "YN \r"sv;
 
 // What a command key may be: the keys a caller's terminal can send without
@@ -102,73 +63,6 @@ constexpr KeyMove kColourArrows[] = {{scan::kDown, Move::kNext},
                                      {scan::kRight, Move::kNext},
                                      {scan::kUp, Move::kPrevious},
                                      {scan::kLeft, Move::kPrevious}};
-
-std::string DateText(const store::StoredDate& d) {
-  return NumText(d.month) + "/" + NumText(d.day) + "/" + NumText(d.year);
-}
-
-// month/day/year; the year is read from the first four characters after
-// the second "/". Dates that no calendar has are refused, since the day
-// arithmetic of maintenance knows only real months.
-std::optional<store::StoredDate> ReadDate(std::string_view text) {
-  const std::size_t first = text.find('/');
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::size_t second = text.find('/', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const std::optional<int> month = WholeNumber(text.substr(0, first));
-  const std::optional<int> day =
-      WholeNumber(text.substr(first + 1, second - first - 1));
-  const std::optional<int> year = WholeNumber(text.substr(second + 1, 4));
-  if (!month || !day || !year || *year == 0) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
-  return store::StoredDate{static_cast<std::uint16_t>(*year),
-                           static_cast<std::uint16_t>(*month),
-                           static_cast<std::uint16_t>(*day)};
-}
-
-std::string_view ColourName(int colour) {
-  if (colour < 0 || colour >= static_cast<int>(kColourNames.size()))
-    return "Unknown";
-  return kColourNames[static_cast<std::size_t>(colour)];
-}
-
-// The value of a field as the form shows it (the signature has colours of
-// its own and is shown apart).
-std::string FieldText(const UserRecord& u, int field) {
-  switch (field) {
-    case kName:
-      return u.name;
-    case kLastOn:
-      return DateText(u.lastOn);
-    case kAccess:
-      return std::string(store::AccessName(u.access));
-    case kForeKey:
-      return doorkit::CharText(u.foreKey);
-    case kBackKey:
-      return doorkit::CharText(u.backKey);
-    case kSpecialKey:
-      return doorkit::CharText(u.specialKey);
-    case kDefaultFore:
-      return std::string(ColourName(u.defaultFore));
-    case kDefaultBack:
-      return std::string(ColourName(u.defaultBack));
-    case kShowDates:
-      return std::string(YesNo(u.showDates));
-    case kShowAddress:
-      return std::string(YesNo(u.showAddress));
-    case kLastRead:
-      return NumText(u.lastRead);
-    default:
-      return u.signature;
-  }
-}
-
-std::array<std::string_view, 7> LevelNames() {
-  std::array<std::string_view, 7> names;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    names[i] = store::AccessName(static_cast<std::uint8_t>(i));
-  return names;
-}
 
 class UserEditor {
  public:
@@ -211,10 +105,6 @@ class UserEditor {
   void EditKey(UserRecord& u, int field, std::uint8_t& key);
   void EditColour(int field, std::uint8_t& colour, int count);
   void EditLastRead(UserRecord& u, std::int16_t openedLastRead);
-  void PopUpList(int left, int top, std::span<const std::string_view> names,
-                 std::span<const KeyMove> arrows, int start,
-                 const std::function<void(int)>& choose);
-  void ShowItem(int left, int top, std::string_view name, int i);
 
   doorkit::DoorKit& kit_;
   store::WallData& wall_;
@@ -542,11 +432,12 @@ void UserEditor::EditLastOn(UserRecord& u) {
 
 void UserEditor::EditAccess(UserRecord& u) {
   static const std::array<std::string_view, 7> kLevels = LevelNames();
-  PopUpList(66, 12, kLevels, kLevelArrows, u.access, [&](int level) {
-    u.access = static_cast<std::uint8_t>(level);
-    kit_.SetColours(14, 0);
-    ShowField(u, kAccess);
-  });
+  PopUpList(kit_, {66, 12, kPopUpBottom}, kLevels, kLevelArrows, u.access,
+            [&](int level) {
+              u.access = static_cast<std::uint8_t>(level);
+              kit_.SetColours(14, 0);
+              ShowField(u, kAccess);
+            });
 }
 
 void UserEditor::EditKey(UserRecord& u, int field, std::uint8_t& key) {
@@ -560,7 +451,7 @@ void UserEditor::EditKey(UserRecord& u, int field, std::uint8_t& key) {
 void UserEditor::EditColour(int field, std::uint8_t& colour, int count) {
   const FieldPlace& at = PlaceOf(field);
   const int top = kPopUpBottom - count + 1;
-  PopUpList(64, top,
+  PopUpList(kit_, {64, top, kPopUpBottom},
             std::span(kColourNames).first(static_cast<std::size_t>(count)),
             kColourArrows, colour, [&](int chosen) {
               colour = static_cast<std::uint8_t>(chosen);
@@ -583,39 +474,6 @@ void UserEditor::EditLastRead(UserRecord& u, std::int16_t openedLastRead) {
   if (u.lastRead > posts) u.lastRead = static_cast<std::int16_t>(posts);
   const std::int32_t value = kit_.InputNumber(1, posts, openedLastRead);
   if (value != u.lastRead) u.lastRead = static_cast<std::int16_t>(value);
-}
-
-// A list from (left, top) to the bottom right of the form's side, with the
-// current choice lit. Each move is kept at once (`choose`); CR closes the
-// list and gives the screen back.
-void UserEditor::PopUpList(int left, int top,
-                           std::span<const std::string_view> names,
-                           std::span<const KeyMove> arrows, int start,
-                           const std::function<void(int)>& choose) {
-  const int last = static_cast<int>(names.size()) - 1;
-  kit_.SaveRegion(left, top, doorkit::kScreenColumns, kPopUpBottom);
-  kit_.SetColours(1, 7);
-  for (int i = 0; i <= last; ++i)
-    ShowItem(left, top, names[static_cast<std::size_t>(i)], i);
-  int value = std::clamp(start, 0, last);  // a damaged record may hold more
-  for (;;) {
-    kit_.SetColours(7, 4);
-    ShowItem(left, top, names[static_cast<std::size_t>(value)], value);
-    const std::uint8_t key = kit_.GetKeyFrom(kPopUpKeys, true);
-    if (key == kCr) break;
-    const std::optional<Move> move = MoveForKey(kit_, key, arrows);
-    if (!move) continue;
-    kit_.SetColours(1, 7);
-    ShowItem(left, top, names[static_cast<std::size_t>(value)], value);
-    value = Moved(*move, value, 0, last);
-    choose(value);
-  }
-  kit_.RestoreRegion();
-}
-
-void UserEditor::ShowItem(int left, int top, std::string_view name, int i) {
-  kit_.MoveCursor(left, top + i);
-  kit_.ShowText(" " + std::string(name));
 }
 
 }  // namespace
