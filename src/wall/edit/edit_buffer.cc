@@ -1,27 +1,14 @@
+// The buffer's lines and typing and deleting in them; the cursor's moves,
+// the colours and the word wrap have files of their own (edit_cursor.cc,
+// edit_colours.cc, edit_wrap.cc).
 #include "wall/edit/edit_buffer.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "wall/edit/line_bytes.h"
+
 namespace murivane::wall {
-namespace {
-
-constexpr char kKeep = static_cast<char>(store::kKeepColour);
-
-std::size_t Z(int n) { return static_cast<std::size_t>(n); }
-
-}  // namespace
-
-void Damage::Add(int row, int col, int last) {
-  if (Empty() || row < firstRow) {
-    if (Empty()) lastRow = last;
-    firstRow = row;
-    firstCol = col;
-  } else if (row == firstRow) {
-    firstCol = std::min(firstCol, col);
-  }
-  lastRow = std::max(lastRow, last);
-}
 
 EditBuffer::EditBuffer(int width, int maxLines, std::uint8_t defaultColour)
     : defaultColour_(defaultColour) {
@@ -48,107 +35,10 @@ void EditBuffer::Start() {
   state_.outcome = EditOutcome::kEditing;
 }
 
-std::uint8_t EditBuffer::ColourInEffect(int col, int row) const {
-  int c = col;
-  for (int r = row; r >= 1; --r) {
-    const store::ColourString& line = Colours(r);
-    for (int n = std::min(c, static_cast<int>(line.size())); n >= 1; --n) {
-      auto byte = static_cast<std::uint8_t>(line[Z(n - 1)]);
-      if (byte != store::kKeepColour) return byte;
-    }
-    if (r > 1) c = static_cast<int>(Colours(r - 1).size());
-  }
-  return defaultColour_;
-}
-
-int EditBuffer::RedrawEnd(int col, int row) const {
-  if (col == 1) return state_.maxLines;
-  for (int r = row + 1; r <= state_.maxLines; ++r)
-    if (std::any_of(Colours(r).begin(), Colours(r).end(),
-                    [](char b) { return b != kKeep; }))
-      return r;
-  return state_.maxLines;
-}
-
 int EditBuffer::LastLineWithText() const {
   for (int r = state_.maxLines; r > 1; --r)
     if (!Text(r).empty()) return r;
   return 1;
-}
-
-// Moving onto an empty line below line 1 starts it in the colour in effect
-// (the empty line rule).
-void EditBuffer::GoToLine(int row, int col) {
-  state_.row = row;
-  state_.col = col;
-  if (row != 1 && Text(row).empty())
-    ColoursAt(row) = store::ColourString(1, kKeep);
-}
-
-void EditBuffer::PlaceCursor() {
-  state_.col = std::clamp(state_.col, 1, Length(state_.row) + 1);
-  if (state_.row == state_.maxLines)
-    state_.col = std::min(state_.col, LineLimit());
-}
-
-void EditBuffer::Up() {
-  if (state_.row > 1) GoToLine(state_.row - 1, state_.col);
-  state_.col = std::min(state_.col, Length(state_.row) + 1);
-}
-
-void EditBuffer::Down() {
-  if (state_.row < state_.maxLines) GoToLine(state_.row + 1, state_.col);
-  state_.col = std::min(state_.col, Length(state_.row) + 1);
-}
-
-void EditBuffer::Left() {
-  if (state_.col > 1)
-    --state_.col;
-  else if (state_.row > 1)
-    GoToLine(state_.row - 1, Length(state_.row - 1) + 1);
-}
-
-void EditBuffer::Right() {
-  if (state_.col <= Length(state_.row))
-    ++state_.col;
-  else if (state_.row < state_.maxLines)
-    GoToLine(state_.row + 1, 1);
-}
-
-void EditBuffer::WordLeft() {
-  int col = state_.col;
-  if (col == 1) {
-    if (state_.row > 1) GoToLine(state_.row - 1, Length(state_.row - 1) + 1);
-    return;
-  }
-  if (col <= 3) {
-    state_.col = 1;
-    return;
-  }
-  std::size_t blank = Text(state_.row).rfind(' ', Z(col - 3));
-  state_.col = blank == std::string::npos ? 1 : static_cast<int>(blank) + 2;
-}
-
-void EditBuffer::WordRight() {
-  int len = Length(state_.row);
-  if (state_.col == len + 1 && state_.row < state_.maxLines) {
-    GoToLine(state_.row + 1, 1);
-    return;
-  }
-  std::size_t blank = Text(state_.row).find(' ', Z(state_.col - 1));
-  state_.col =
-      blank == std::string::npos ? len + 1 : static_cast<int>(blank) + 2;
-}
-
-void EditBuffer::TopOfText() {
-  state_.row = 1;
-  state_.col = 1;
-}
-
-void EditBuffer::EndOfText() {
-  int row = LastLineWithText();
-  if (row != state_.row) GoToLine(row, 1);
-  End();
 }
 
 void EditBuffer::Enter() {
@@ -295,26 +185,6 @@ void EditBuffer::DeleteLine() {
     ColoursAt(1) = store::ColourString(1, static_cast<char>(defaultColour_));
   state_.col = 1;
   damage_.Add(row, 1, std::clamp(LastLineWithText() + 1, row, maxLines));
-}
-
-void EditBuffer::PickForeground(int fore) {
-  const int current = ColourAtCursor();
-  WriteColour(static_cast<std::uint8_t>((current & 0xF0) | (fore & 0x0F)));
-}
-
-void EditBuffer::PickBackground(int back) {
-  const int current = ColourAtCursor();
-  WriteColour(
-      static_cast<std::uint8_t>(((back & 0x07) << 4) | (current & 0x0F)));
-}
-
-void EditBuffer::WriteColour(std::uint8_t colour) {
-  store::ColourString& colours = ColoursAt(state_.row);
-  if (static_cast<int>(colours.size()) < state_.col)
-    colours.push_back(static_cast<char>(colour));
-  else
-    colours[Z(state_.col - 1)] = static_cast<char>(colour);
-  MarkFrom(state_.col, state_.row);
 }
 
 Damage EditBuffer::TakeDamage() { return std::exchange(damage_, Damage{}); }

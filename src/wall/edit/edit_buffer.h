@@ -17,6 +17,7 @@
 #include <string>
 
 #include "store/records.h"
+#include "wall/edit/damage.h"
 
 namespace murivane::wall {
 
@@ -35,17 +36,6 @@ struct EditorState {
   bool insertMode = false;
   bool keypadMode = false;
   EditOutcome outcome = EditOutcome::kEditing;
-};
-
-// What must be drawn again: lines firstRow..lastRow, the first of them from
-// column firstCol, the others whole. Empty when lastRow is 0.
-struct Damage {
-  int firstRow = 0;
-  int firstCol = 0;
-  int lastRow = 0;
-  bool Empty() const { return lastRow == 0; }
-  void Add(int row, int col, int last);
-  bool operator==(const Damage&) const = default;
 };
 
 class EditBuffer {

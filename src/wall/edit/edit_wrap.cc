@@ -2,13 +2,10 @@
 #include <algorithm>
 
 #include "wall/edit/edit_buffer.h"
+#include "wall/edit/line_bytes.h"
 
 namespace murivane::wall {
 namespace {
-
-constexpr char kKeep = static_cast<char>(store::kKeepColour);
-
-std::size_t Z(int n) { return static_cast<std::size_t>(n); }
 
 struct Coloured {
   std::string text;
