@@ -87,6 +87,15 @@ class WallFixture : public ::testing::Test {
     return u;
   }
 
+  // Users "User 1" (the sysop), "User 2", ... who last called on `lastOn`.
+  static std::vector<UserRecord> NumberedUsers(int count, StoredDate lastOn) {
+    std::vector<UserRecord> users;
+    for (int i = 1; i <= count; ++i)
+      users.push_back(
+          User("User " + std::to_string(i), lastOn, i == 1 ? kSysop : kNormal));
+    return users;
+  }
+
   // Lines "<tag> 1", "<tag> 2", ... so that copies can be told apart.
   static std::vector<PostLine> Lines(const std::string& tag, int count) {
     std::vector<PostLine> out;

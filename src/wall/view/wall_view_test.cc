@@ -21,11 +21,7 @@ class WallViewTest : public testing::EnteredWallFixture {
   }
 
   static std::vector<store::UserRecord> Users(int count) {
-    std::vector<store::UserRecord> users;
-    for (int i = 1; i <= count; ++i)
-      users.push_back(User("User " + std::to_string(i), kCallDay,
-                           i == 1 ? store::kSysop : store::kNormal));
-    return users;
+    return NumberedUsers(count, kCallDay);
   }
 
   WallView& View() {
