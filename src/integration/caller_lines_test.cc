@@ -19,6 +19,7 @@
 #include "doorkit/testing/telnet_peer.h"
 #include "store/testing/wall_fixture.h"
 #include "testing/child_process.h"
+#include "wall/testing/door_directory.h"
 
 namespace murivane {
 namespace {
@@ -144,13 +145,10 @@ constexpr const char* kDoorSequences = "\x1b\\[[0-9;]*[mHJK]";
 constexpr const char* kBulletinSequences =
     "\x1b\\[(0;(1;)?4[0-7];3[0-7]m|2J|H)";
 
-class CallerLinesTest : public store::WallFixture {
+class CallerLinesTest : public wall::testing::DoorDirectoryFixture {
  protected:
   void SetUp() override {
-    WriteWall({User("Sysop", today(), store::kSysop)}, {{1, 2, today()}},
-              store::NewSettings(today()));
-    testing::WriteBytes(tmp / "OPENSCR.DAT",
-                        {1, 1, 3, 1, 'H', 0x1E, 'I', 0x1E, '!', 0x1E});
+    DoorDirectoryFixture::SetUp();
     std::filesystem::create_directories(tmp / "node");
   }
 

@@ -3,14 +3,14 @@
 // pseudo-terminal as its standard input and output.
 #include <signal.h>
 
-#include "store/testing/wall_fixture.h"
 #include "testing/pty_process.h"
+#include "wall/testing/door_directory.h"
 
 namespace murivane::wall {
 namespace {
 
 // The door started as a BBS starts it.
-class DoorProcess : public testing::PtyProcess {
+class DoorProcess : public murivane::testing::PtyProcess {
  public:
   DoorProcess(const std::filesystem::path& dir,
               const std::vector<std::string>& args)
@@ -53,21 +53,13 @@ std::vector<DropKind> DropKinds() {
   };
 }
 
-class DoorProgramTest : public store::WallFixture {
- protected:
-  void SetUp() override {
-    WriteWall({User("Sysop", today(), store::kSysop)}, {{1, 2, today()}},
-              store::NewSettings(today()));
-    testing::WriteBytes(tmp / "OPENSCR.DAT",
-                        {1, 1, 3, 1, 'H', 0x1E, 'I', 0x1E, '!', 0x1E});
-  }
-};
+using DoorProgramTest = testing::DoorDirectoryFixture;
 
 TEST_F(DoorProgramTest, EachDropFileStartsACall) {
   for (const DropKind& kind : DropKinds()) {
     std::filesystem::path drop = tmp / "node1";
     std::filesystem::create_directories(drop);
-    testing::WriteText(drop / kind.file, kind.text);
+    murivane::testing::WriteText(drop / kind.file, kind.text);
     DoorProcess door(tmp.path(), {"1", kind.word, drop.string()});
     ASSERT_TRUE(door.Expect("Press Any Key.")) << kind.file << door.seen();
     door.Send("x");
@@ -100,7 +92,7 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     EXPECT_TRUE(door.Expect(text)) << args[0] << door.seen();
     EXPECT_EQ(door.Wait(), 21);
   }
-  testing::WriteText(tmp / "DORINFO1.DEF", DropKinds()[0].text);
+  murivane::testing::WriteText(tmp / "DORINFO1.DEF", DropKinds()[0].text);
   for (int signo : {SIGHUP, SIGTERM}) {
     DoorProcess door(tmp.path(), {"1"});
     ASSERT_TRUE(door.Expect("Press Any Key."));
@@ -129,7 +121,7 @@ TEST_F(DoorProgramTest, TwoNodesPostAtOnce) {
     doorSys[19] = "GR";
     std::filesystem::path drop = tmp / ("node" + std::to_string(node));
     std::filesystem::create_directories(drop);
-    testing::WriteText(drop / "DOOR.SYS", DropText(doorSys));
+    murivane::testing::WriteText(drop / "DOOR.SYS", DropText(doorSys));
     doors.push_back(std::make_unique<DoorProcess>(
         tmp.path(),
         std::vector<std::string>{std::to_string(node), "GAP", drop.string()}));

@@ -7,6 +7,7 @@
 
 #include "doorkit/testing/test_caller.h"
 #include "store/testing/wall_fixture.h"
+#include "wall/testing/door_directory.h"
 
 namespace murivane::wall {
 namespace {
@@ -20,11 +21,7 @@ const store::StoredDate kCallDay{2024, 5, 1};
 
 class DoorTest : public store::WallFixture {
  protected:
-  void SetUp() override {
-    // A small opening screen: "HI!" in yellow on blue at the top left.
-    testing::WriteBytes(tmp / "OPENSCR.DAT",
-                        {1, 1, 3, 1, 'H', 0x1E, 'I', 0x1E, '!', 0x1E});
-  }
+  void SetUp() override { testing::WriteOpeningScreen(tmp.path()); }
 
   void MakeWall(std::vector<store::UserRecord> users,
                 std::vector<PostSpec> posts,
@@ -223,7 +220,7 @@ TEST_F(DoorTest, MissingOpeningScreenIsACrash) {
   EXPECT_EQ(caller->Row(3), "Date : 5/1/24 At 12:0:0");
   EXPECT_EQ(caller->Row(4), "DOS ERROR        :File not found");
   EXPECT_EQ(caller->Row(5).substr(0, 18), "Address of error :");
-  auto log = testing::ReadBytes(tmp / "ERROR.LOG");
+  auto log = murivane::testing::ReadBytes(tmp / "ERROR.LOG");
   std::string text(log.begin(), log.end());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
   EXPECT_EQ(
@@ -248,7 +245,7 @@ TEST_F(DoorTest, AFileThatCannotBeOpenedLeavesNoNodeBehind) {
   std::filesystem::remove(tmp / "Users.Dat");
   std::filesystem::create_directory(tmp / "Users.Dat");
   EXPECT_NE(Run("User 1", ""), 0);
-  EXPECT_TRUE(testing::ReadBytes(tmp / "Inuse.Dat").empty());
+  EXPECT_TRUE(murivane::testing::ReadBytes(tmp / "Inuse.Dat").empty());
 }
 
 }  // namespace
