@@ -7,7 +7,7 @@
 
 #include "base/directories.h"
 #include "store/file_names.h"
-#include "wall/screen/door_session.h"
+#include "wall/screen/session_setup.h"
 
 namespace murivane::wall {
 namespace {

@@ -1,7 +1,7 @@
 #include "wall/testing/entered_wall.h"
 
 #include "base/directories.h"
-#include "wall/screen/door_session.h"
+#include "wall/screen/session_setup.h"
 
 namespace murivane::wall::testing {
 

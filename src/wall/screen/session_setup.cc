@@ -1,4 +1,4 @@
-#include "wall/screen/door_session.h"
+#include "wall/screen/session_setup.h"
 
 #include <string>
 
