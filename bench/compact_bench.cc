@@ -14,28 +14,17 @@
 #include "store/file_names.h"
 #include "store/shared_file.h"
 #include "store/wall_data.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 using namespace murivane;
+using bench::Median;
+using bench::TimeMs;
 
 namespace {
 
 constexpr int kLivePosts = 1000;
 constexpr int kRuns = 7;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double TimeMs(F&& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 }  // namespace
 

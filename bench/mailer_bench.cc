@@ -22,9 +22,11 @@
 #include "mailer/outbound.h"
 #include "mailer/testing/stream_console.h"
 #include "store/outgoing.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 using namespace murivane;
+using bench::Median;
 
 namespace {
 
@@ -80,11 +82,6 @@ void MakeWall(const fs::path& home, mailer::Console& console) {
 
 double Ms(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

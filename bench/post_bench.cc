@@ -18,27 +18,16 @@
 #include "base/clock.h"
 #include "big_wall.h"
 #include "store/wall_data.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 using namespace murivane;
+using bench::Median;
+using bench::TimeMs;
 
 namespace {
 
 constexpr int kPosts = 200;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double TimeMs(F&& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 double FlushMs(const fs::path& dir) {
   fs::path path = dir / "flush.probe";
