@@ -29,12 +29,7 @@ class InboundTest : public MailerFixture {
   Wall a, b;  // a sends, b receives
 
   void SetUp() override {
-    a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57"});
-    b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56"});
-    Load(a);
-    Load(b);
-    WriteRecordFile<UserRecord>(b / "Users.Dat",
-                                {Author("Bea", store::kSysop)});
+    Connect(a, b);
     WriteRecordFile<store::SystemSettings>(
         b / "SysInfo.Dat", {store::NewSettings(store::Today(clock))});
   }

@@ -22,13 +22,8 @@ class RoundTripTest : public MailerFixture {
   Wall a, b;
 
   void SetUp() override {
-    a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57"});
-    b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56"});
-    Load(a);
-    Load(b);
-    // B's own wall: its sysop and one post.
-    WriteRecordFile<UserRecord>(b / "Users.Dat",
-                                {Author("Bea", store::kSysop)});
+    Connect(a, b);
+    // B's own wall: one post by its sysop.
     WriteRecordFile<PostLine>(b / "MsgTxt.Dat", Text({"hello"}));
     PostHeader h;
     h.author = 1;

@@ -83,6 +83,18 @@ class MailerFixture : public ::testing::Test {
     return LoadHandlerConfig(console, wall.home());
   }
 
+  // Two walls that send to each other, `a` at 1:234/56 and `b` at
+  // 1:234/57, loaded once so that their work directories exist; `b` has its
+  // sysop, Bea.
+  void Connect(Wall& a, Wall& b) {
+    a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57"});
+    b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56"});
+    Load(a);
+    Load(b);
+    WriteRecordFile<store::UserRecord>(b / "Users.Dat",
+                                       {Author("Bea", store::kSysop)});
+  }
+
   // Queues a post in a wall's Outfiles as the door does when a caller
   // sends one, and returns its fingerprint.
   store::DupeEntry Queue(const Wall& wall, const store::UserRecord& author,
