@@ -159,6 +159,10 @@ void MessageEditor::DrawScreen() {
 // what the files hold.
 void MessageEditor::ShowPost() {
   post_ = wall_.RefOf(current_);
+  // The post shown last may have been deleted elsewhere: the one now last
+  // takes its place.
+  if (post_.number == 0 && wall_.postCount() > 0)
+    post_ = wall_.RefOf(wall_.postCount());
   if (post_.number == 0) return;
   current_ = post_.number;
   const store::PostHeader& post = post_.header;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,9 +85,10 @@ class MessageEditorTest : public store::WallFixture {
     const std::int64_t now = doorkit::Millis(caller->clock().Now());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const auto at = static_cast<std::int64_t>(i + 1) * 5000;
-      caller->waiter().Schedule(now + at - 100, [this] {
+      caller->waiter().Schedule(now + at - 100, [this, i] {
         sent.push_back(caller->TakeReceived());
         seen.push_back(Shown());
+        if (beforeKey) beforeKey(i);
       });
       caller->TypeAt(static_cast<double>(at) / 1000, keys[i]);
     }
@@ -115,6 +117,8 @@ class MessageEditorTest : public store::WallFixture {
   }
 
   std::optional<store::WallData> wall;
+  // Another node's work, done just before key i is typed.
+  std::function<void(std::size_t i)> beforeKey;
   std::unique_ptr<TestCaller> caller;
   std::vector<Screen> seen;
   std::vector<std::string> sent;
@@ -316,6 +320,20 @@ TEST_F(MessageEditorTest, TheSysopsOwnPostGoesButNotHisAccess) {
 
 // A post whose author number names no user shows "Unknown" and no
 // signature; R and T then delete it without demoting anybody.
+TEST_F(MessageEditorTest, ThePostShownDeletedElsewhereGivesWayToTheNewLast) {
+  Load(Posts({2, 3, 2}));
+  beforeKey = [this](std::size_t i) {
+    if (i != 1) return;
+    store::WallData other(dir);
+    EXPECT_TRUE(other.RemovePost(other.RefOf(3)));
+  };
+  // The last post, then a key that shows the post again, then Esc.
+  EXPECT_FALSE(Run({kEnd, kF1, kEsc}));
+  ASSERT_EQ(seen.size(), 3u);  // the editor was still open for Esc
+  EXPECT_EQ(seen[2][2], "Message # 2     written on 7/2/96");
+  EXPECT_EQ(Read<store::PostHeader>(store::names::kMsgs).size(), 2u);
+}
+
 TEST_F(MessageEditorTest, UnknownAuthorIsShownAndNobodyIsDemoted) {
   Load(Posts({0, 9}));
   EXPECT_TRUE(Run({"R", "y", "T", "y"}));
