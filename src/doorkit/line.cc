@@ -110,9 +110,15 @@ void Line::WriteOut() {
 
 bool Line::CarrierPresent() { return !hungUp_ && ModemCarrier(); }
 
+// Waiting bytes of a telnet stream go through the codec all the same, so
+// that a command cut in two by the purge is neither taken for keys nor left
+// to swallow the keys after it.
 void Line::PurgeInput() {
+  if (telnet_)
+    ReadIn();
+  else
+    DiscardDeviceInput();
   rx_.Clear();
-  DiscardDeviceInput();
 }
 
 void Line::PurgeOutput() {

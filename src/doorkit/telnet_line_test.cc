@@ -75,6 +75,30 @@ TEST(TelnetLineTest, SplitCommandsAndEscapedBytes) {
   EXPECT_EQ(caller.TakeReceived(), "\x1b[1;1Hx\xFFy");
 }
 
+// A flush of the type-ahead in the middle of a subnegotiation: the part
+// before it must not make the keys after it part of the command, the part
+// after it must not become keys.
+TEST(TelnetLineTest, FlushingInputKeepsTheCommandsWhole) {
+  const std::string sb = kIac + static_cast<char>(kSb) + '\x1F';
+  const std::string se = kIac + static_cast<char>(kSe);
+  {
+    TestCaller caller({.telnet = true});
+    caller.SendRaw("x" + sb + std::string(1, '\0'));
+    EXPECT_EQ(caller.door().GetKey(), 'x');
+    caller.SendRaw(std::string{80, 0, 24} + se);
+    caller.door().FlushInput();
+    caller.Type("k");
+    EXPECT_EQ(caller.door().GetKey(), 'k');
+  }
+  {
+    TestCaller caller({.telnet = true});
+    caller.SendRaw(sb + std::string(1, '\0') + "P");
+    caller.door().FlushInput();
+    caller.SendRaw(std::string{0, 24} + se + "k");
+    EXPECT_EQ(caller.door().GetKey(), 'k');
+  }
+}
+
 TEST(TelnetLineTest, HangUpIsALostCarrier) {
   TestCaller caller({.telnet = true});
   caller.HangUpAt(3);
