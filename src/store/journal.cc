@@ -287,7 +287,8 @@ std::filesystem::path JournalPath(const std::filesystem::path& dir,
   return dir / path;
 }
 
-void WriteJournal(const std::filesystem::path& dir, const Journal& journal) {
+void WriteJournal(const std::filesystem::path& dir, const Journal& journal,
+                  const std::function<void()>& inPlace) {
   std::filesystem::path temp = dir / (std::string(kJournalName) + ".new");
   std::filesystem::path target = dir / std::string(kJournalName);
   auto [file, r] = base::File::Open(temp, O_RDWR | O_CREAT | O_TRUNC);
@@ -302,6 +303,7 @@ void WriteJournal(const std::filesystem::path& dir, const Journal& journal) {
   if (std::rename(temp.c_str(), target.c_str()) != 0)
     throw base::RunTimeError(base::IoResultFromErrno(errno),
                              "cannot write " + target.string());
+  if (inPlace) inPlace();
   if ((r = base::SyncDirectory(dir)) != base::kIoOk)
     throw base::RunTimeError(r, "cannot write " + target.string());
 }

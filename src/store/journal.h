@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,8 +77,11 @@ std::filesystem::path JournalPath(const std::filesystem::path& dir,
                                   const std::string& path);
 
 // Writes `journal` as dir/Wall.Jnl durably (temporary name, flush, rename,
-// flush of the directory). Failures are run-time errors.
-void WriteJournal(const std::filesystem::path& dir, const Journal& journal);
+// flush of the directory). Failures are run-time errors. `inPlace` runs as
+// soon as the rename has put the journal in place: from then on the next
+// program carries it out, even when the flush of the directory fails.
+void WriteJournal(const std::filesystem::path& dir, const Journal& journal,
+                  const std::function<void()>& inPlace = {});
 
 // Carries out the undo or the redo of `journal` and removes it. Failures
 // are run-time errors: the wall cannot be used until it is done. The

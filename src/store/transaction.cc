@@ -73,8 +73,7 @@ void Transaction::Begin(const std::vector<std::string_view>& appendTo,
   // Only appends need undoing: a new version left by a kill is cleared away
   // by the next program that takes its resource for writing.
   if (appends_.empty()) return;
-  WriteJournal(dir_.dir(), undo);
-  undoWritten_ = true;
+  WriteJournal(dir_.dir(), undo, [this] { undoWritten_ = true; });
 }
 
 Transaction::Planned& Transaction::Find(std::vector<Planned>& list,
@@ -150,8 +149,9 @@ void Transaction::Commit() {
     TouchOnce();
     Journal journal{JournalPhase::kRedo, static_cast<std::uint16_t>(resources_),
                     std::move(redo)};
-    WriteJournal(dir_.dir(), journal);
-    redoWritten_ = true;
+    // Once the redo journal is in place the change is made: a failure
+    // after that must not undo part of it, the next program finishes it.
+    WriteJournal(dir_.dir(), journal, [this] { redoWritten_ = true; });
     RecoverJournal(dir_.dir(), journal, true);  // carries the redo out
   } else if (undoWritten_) {
     std::filesystem::path path = dir_.dir() / std::string(kJournalName);
