@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 
+#include <optional>
+#include <vector>
+
 #include "base/le_codec.h"
 #include "store/file_names.h"
 #include "store/journal.h"
@@ -22,13 +25,16 @@ constexpr RewrittenFile kRewrittenFiles[] = {
     {kSignatures, names::kSig},   {kDupes, names::kDupe},
     {kQueue, names::kPackedQueue}};
 
-std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
+// None when there is no such file.
+std::optional<std::vector<std::uint8_t>> ReadWhole(
+    const std::filesystem::path& path) {
   auto [file, r] = base::File::Open(path, O_RDONLY);
-  if (r != base::kIoOk) return {};
+  if (r == base::kIoFileNotFound) return std::nullopt;
+  if (r != base::kIoOk) return std::vector<std::uint8_t>{};
   std::uint64_t size = 0;
-  if (file.Size(size) != base::kIoOk) return {};
+  if (file.Size(size) != base::kIoOk) return std::vector<std::uint8_t>{};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (file.ReadAt(0, bytes) != base::kIoOk) return {};
+  if (file.ReadAt(0, bytes) != base::kIoOk) return std::vector<std::uint8_t>{};
   return bytes;
 }
 
@@ -123,15 +129,17 @@ void WallLock::Touch(unsigned resources) {
 // left by a program that died: the lock must hold the resources it names
 // (and the journal) for writing, and then recovers it.
 unsigned WallLock::RecoverJournal() {
-  std::filesystem::path path = dir_.PathOf(kJournalName);
+  // Wall.Jnl is only ever written under this exact name, so there is no
+  // need to look through the directory for another spelling of it.
+  std::filesystem::path path = dir_.dir() / std::string(kJournalName);
   // A journal being written when its program died never took effect.
   if (HoldsForWriting(kJournal)) {
     std::error_code ignored;
     std::filesystem::remove(path.string() + ".new", ignored);
   }
-  std::vector<std::uint8_t> bytes = ReadWhole(path);
-  if (bytes.empty() && !dir_.Exists(kJournalName)) return 0;
-  std::optional<Journal> journal = DecodeJournal(bytes);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path);
+  if (!bytes) return 0;
+  std::optional<Journal> journal = DecodeJournal(*bytes);
   if (!journal) {
     // Not a journal this program wrote whole: nothing can be done with it
     // but to clear it away when it is certainly nobody's.
