@@ -46,7 +46,8 @@ class Inbound {
         console_(console),
         dir_(dir),
         wall_(dir),
-        infiles_(WorkDirectory(config.homeDir, store::names::kInfiles)) {}
+        infiles_(WorkDirectory(config.homeDir, store::names::kInfiles)),
+        isHub_(IsHub(config)) {}
 
   void Run();
 
@@ -60,6 +61,7 @@ class Inbound {
   store::DataDir& dir_;
   store::WallData wall_;
   fs::path infiles_;
+  bool isHub_;  // ROUTE.CFG is read once a run, not under the wall's locks
   bool postMerged_ = false;
 };
 
@@ -96,7 +98,7 @@ bool Inbound::MergeBatch(const std::vector<Unpacked>& batch) {
   bool full = false;
   for (const Unpacked& u : batch) {
     MergeState state;
-    state.isHub = IsHub(config_);
+    state.isHub = isHub_;
     MergeOutcome outcome = merge.Merge(u.files, state);
     postMerged_ = postMerged_ || state.postMerged;
     if (outcome == MergeOutcome::kWallFull) {
