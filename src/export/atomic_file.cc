@@ -1,22 +1,53 @@
 #include "export/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "base/io_result.h"
 #include "store/shared_file.h"
 
 namespace murivane::exporter {
+namespace {
+
+constexpr std::string_view kTempPattern = "XXXXXX";
+
+// Temporary files of `path` that exporters killed while writing left.
+void RemoveLeftovers(const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + ".";
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry :
+       std::filesystem::directory_iterator(path.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + kTempPattern.size() ||
+        !name.starts_with(prefix))
+      continue;
+    std::error_code timeError;
+    const auto written = entry.last_write_time(timeError);
+    if (timeError || now - written < AtomicFile::kLeftAfter) continue;
+    auto [file, r] = base::File::Open(entry.path(), O_RDWR | O_NOFOLLOW);
+    if (r == base::kIoOk && file.TryLock() == base::kIoOk)
+      ::unlink(entry.path().c_str());
+  }
+}
+
+}  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path path)
-    : path_(std::move(path)), temp_(path_.string() + ".XXXXXX") {
+    : path_(std::move(path)),
+      temp_(path_.string() + "." + std::string(kTempPattern)) {
+  RemoveLeftovers(path_);
   int fd = ::mkstemp(temp_.data());
   if (fd < 0) store::IoFailure(base::IoResultFromErrno(errno), path_);
   file_ = base::File(fd);
+  // Held until the file is renamed into place or the process dies.
+  file_.TryLock();
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
@@ -34,6 +65,7 @@ void AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::Commit() {
+  if (int r = file_.SyncData()) store::IoFailure(r, path_);
   file_.Close();
   if (std::rename(temp_.c_str(), path_.c_str()) != 0)
     store::IoFailure(base::IoResultFromErrno(errno), path_);

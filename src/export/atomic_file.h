@@ -1,8 +1,15 @@
 // An output file written under a temporary name beside its place and renamed
-// into place when complete, so that a BBS or a web server showing it
-// meanwhile never shows half of it. Removed if it is never completed.
+// into place when complete and flushed, so that a BBS or a web server
+// showing it meanwhile never shows half of it, nor an empty one after a
+// power cut. Removed if it is never completed.
+//
+// The temporary file is `name.XXXXXX`, locked while it is written. One left
+// by an exporter that was killed is removed by the next exporter writing
+// the same name: it is unlocked and has not been written to for a while (a
+// file just made is not locked yet).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +22,9 @@ namespace murivane::exporter {
 class AtomicFile {
  public:
   explicit AtomicFile(std::filesystem::path path);
+  // How long an unlocked temporary file must have stood still before it
+  // counts as left behind.
+  static constexpr std::chrono::minutes kLeftAfter{10};
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
