@@ -27,7 +27,11 @@ TEST_F(SessionTest, FirstStartInAnEmptyDirectory) {
             std::vector<SystemSettings>{NewSettings(today())});
   ASSERT_EQ(Read<UserRecord>(names::kUsers).size(), 1u);
   EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
-  EXPECT_FALSE(std::filesystem::exists(tmp / "Temp.Dat"));
+  // Nothing of a change in progress is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name == "Wall.Jnl" || name.ends_with(".new")) << name;
+  }
 
   // The next caller is a Normal user; the one after that comes back.
   WallData second(dir);

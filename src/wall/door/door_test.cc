@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "base/io_result.h"
 #include "doorkit/testing/test_caller.h"
 #include "store/testing/wall_fixture.h"
 #include "wall/testing/door_directory.h"
@@ -244,7 +245,9 @@ TEST_F(DoorTest, AFileThatCannotBeOpenedLeavesNoNodeBehind) {
   MakeWall(Users(1), {});
   std::filesystem::remove(tmp / "Users.Dat");
   std::filesystem::create_directory(tmp / "Users.Dat");
-  EXPECT_NE(Run("User 1", ""), 0);
+  // A directory in its place cannot be opened as a file: the door ends with
+  // that I/O result.
+  EXPECT_EQ(Run("User 1", ""), base::kIoGeneralFailure);
   EXPECT_TRUE(murivane::testing::ReadBytes(tmp / "Inuse.Dat").empty());
 }
 

@@ -363,6 +363,10 @@ TEST_F(MessageEditorTest, AnonymityToggles) {
   EXPECT_EQ(caller->Row(7), "  Anonymous: Yes");
   EXPECT_EQ(wall->posts[0].anonymous, 0);
   EXPECT_EQ(wall->posts[1].anonymous, 1);
+  // Written at once, not when the sysop menu is left.
+  const std::vector<store::PostHeader> onDisk = Read<store::PostHeader>(kMsgs);
+  EXPECT_EQ(onDisk.at(0).anonymous, 0);
+  EXPECT_EQ(onDisk.at(1).anonymous, 1);
 }
 
 TEST_F(MessageEditorTest, EnterEditsTheTextAndDrawsTheFormAgain) {
