@@ -100,6 +100,8 @@ class WallData {
   // n of 1 or less gives the first (none for an empty list); n beyond the
   // end gives none.
   UserRecord* UserAt(int n);
+  // The number of the user called exactly `name`; 0 when there is none.
+  int FindUser(const std::string& name) const;
   PostHeader* PostAt(int n);
   BbsSignature* FindSignature(const NetAddress& address);
 
@@ -188,7 +190,6 @@ class WallData {
   void PurgeUsers(bool& changed);
   bool Inactive(const UserRecord& user, const StoredDate& now) const;
   void WriteBackLocked(WallLock& lock);
-  int FindUser(const std::string& name) const;
   int ResolveLocked(const PostRef& post);
   bool SameLines(const PostHeader& header, std::span<const PostLine> lines);
   void RewriteUsersAndPosts(Transaction& t);

@@ -5,8 +5,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/directories.h"
-#include "store/file_names.h"
 #include "wall/screen/session_setup.h"
 
 namespace murivane::wall {
@@ -28,11 +26,7 @@ Door::Door(doorkit::DoorKit& kit, const std::filesystem::path& dir)
       writer_(kit_, wall_),
       names_(kit_, wall_) {}
 
-void Door::SetUpSession() {
-  base::MakeSubdirectory(dir_, store::names::kInfiles);
-  base::MakeSubdirectory(dir_, store::names::kOutfiles);
-  SetUpDoorSession(kit_.session());
-}
+void Door::SetUpSession() { SetUpDoorSession(kit_.session(), dir_); }
 
 void Door::StartWall() {
   wall_.StartSession(SessionNode(kit_.session()));

@@ -2,9 +2,15 @@
 
 #include <string>
 
+#include "base/directories.h"
+#include "store/file_names.h"
+
 namespace murivane::wall {
 
-void SetUpDoorSession(doorkit::DoorSession& s) {
+void SetUpDoorSession(doorkit::DoorSession& s,
+                      const std::filesystem::path& dir) {
+  base::MakeSubdirectory(dir, store::names::kInfiles);
+  base::MakeSubdirectory(dir, store::names::kOutfiles);
   s.keypadEditing = false;
   s.biosVideo = false;
   s.ProgramTitle = std::string(kDoorTitle);

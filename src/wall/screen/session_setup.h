@@ -1,8 +1,9 @@
-// What the door sets in the kit's session before the caller sees anything
-// (its title, time limit, status row and screen handling), and which node
-// of Inuse.Dat the session is.
+// What the door sets up before the caller sees anything (the kit's title,
+// time limit, status row and screen handling, and the InterBBS work
+// directories), and which node of Inuse.Dat the session is.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 #include "doorkit/door_session.h"
@@ -13,7 +14,9 @@ namespace murivane::wall {
 inline constexpr std::string_view kDoorTitle = "Murivane V1.41";
 inline constexpr int kDoorTimeLimit = 18000;
 
-void SetUpDoorSession(doorkit::DoorSession& s);
+// `dir` is the door directory: its Infiles and Outfiles are made there.
+void SetUpDoorSession(doorkit::DoorSession& s,
+                      const std::filesystem::path& dir);
 
 // A local session is node 0; on standard input and output the node number
 // names the session, on a port the port does.

@@ -354,9 +354,10 @@ void MessageEditor::Delete(const Deletion& how) {
     kit_.MoveCursor(2, kQuestionRow);
     kit_.ClearToEnd();
     const store::UserRecord* me = wall_.CurrentUser();
-    const bool own =
+    const bool own =  // for the row 24 text only
         how.demoteTo && me != nullptr && post_.authorName == me->name;
-    if (!wall_.RemovePost(post_, own ? std::nullopt : how.demoteTo)) {
+    // The store keeps the session's own caller as he is.
+    if (!wall_.RemovePost(post_, how.demoteTo)) {
       Gone();
       return;
     }

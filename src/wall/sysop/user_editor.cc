@@ -92,7 +92,6 @@ class UserEditor {
   // Reads the lists again when other programs changed them, staying on the
   // same user.
   void Refresh();
-  int NumberOf(const std::string& name) const;
 
   // The field editor.
   void EditFields();
@@ -143,15 +142,9 @@ void UserEditor::Refresh() {
   const UserRecord* shown = wall_.UserAt(current_);
   const std::string name = shown != nullptr ? shown->name : "";
   if (!wall_.Refresh()) return;
-  if (int n = NumberOf(name)) current_ = n;
+  if (int n = wall_.FindUser(name)) current_ = n;
   current_ = std::clamp(current_, 1, std::max(wall_.userCount(), 1));
   DrawHelp();  // the count of users may have changed
-}
-
-int UserEditor::NumberOf(const std::string& name) const {
-  for (int n = 1; n <= wall_.userCount(); ++n)
-    if (wall_.users[static_cast<std::size_t>(n - 1)].name == name) return n;
-  return 0;
 }
 
 void UserEditor::DrawScreen() {
@@ -364,7 +357,7 @@ bool UserEditor::Store(const UserRecord& before, const UserRecord& after) {
     return false;
   }
   changed_ = true;
-  if (int n = NumberOf(after.name)) current_ = n;
+  if (int n = wall_.FindUser(after.name)) current_ = n;
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "wall/testing/entered_wall.h"
 
-#include "base/directories.h"
 #include "wall/screen/session_setup.h"
 
 namespace murivane::wall::testing {
@@ -11,9 +10,7 @@ void EnteredWallFixture::Enter(const std::string& name,
   caller = std::make_unique<doorkit::testing::TestCaller>(options);
   doorkit::DoorSession& s = caller->session();
   s.callerName = name;
-  SetUpDoorSession(s);
-  base::MakeSubdirectory(tmp.path(), store::names::kInfiles);
-  base::MakeSubdirectory(tmp.path(), store::names::kOutfiles);
+  SetUpDoorSession(s, tmp.path());
   kitClock.emplace(caller->door());
   data.emplace(tmp.path(), *kitClock);
   wall.emplace(*data);
