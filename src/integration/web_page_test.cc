@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <map>
 #include <set>
 
 #include "base/cp437.h"

@@ -39,8 +39,8 @@ std::optional<std::vector<Record>> ReadIncoming(store::DataDir& dir,
 }
 
 void HarmlessUser(UserRecord& u) {
-  MakeHarmless(u.name);
-  MakeHarmless(u.signature);
+  base::BlankTerminalControls(u.name);
+  base::BlankTerminalControls(u.signature);
   // The door takes these as colour numbers.
   if (u.defaultFore > 15) u.defaultFore = 14;
   if (u.defaultBack > 7) u.defaultBack = 0;
@@ -98,7 +98,7 @@ bool WallMerge::MergeSignatures(const PacketFiles& packet,
       t_.Append(names::kOutSig, store::kBbsSignatureSize).AppendRecord(s);
   };
   for (BbsSignature r : *packet.signatures) {
-    MakeHarmless(r.bbsName);
+    base::BlankTerminalControls(r.bbsName);
     bool found = false;
     for (BbsSignature& n : list) {
       if (!store::SameAddress(n.address, r.address)) continue;
@@ -242,7 +242,7 @@ MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
         lines.begin() + static_cast<long>(next),
         lines.begin() + static_cast<long>(next) + count);
     next += static_cast<std::size_t>(count);
-    for (PostLine& l : postLines) MakeHarmless(l.text);
+    for (PostLine& l : postLines) base::BlankTerminalControls(l.text);
     UserRecord author = users[k];
     HarmlessUser(author);
     std::vector<PostLine> kept(
@@ -276,8 +276,6 @@ MergeOutcome WallMerge::Merge(const PacketFiles& packet, MergeState& state) {
   }
   return outcome;
 }
-
-void MakeHarmless(std::string& text) { base::BlankTerminalControls(text); }
 
 MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state) {

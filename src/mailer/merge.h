@@ -134,8 +134,4 @@ class WallMerge {
 MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state);
 
-// Blanks the bytes that terminals act on (NUL, BEL, BS, TAB, LF, VT, FF,
-// CR, ESC, DEL); the picture characters the wall offers stay.
-void MakeHarmless(std::string& text);
-
 }  // namespace murivane::mailer

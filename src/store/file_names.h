@@ -15,7 +15,6 @@ inline constexpr std::string_view kSig = "Sig.Dat";
 inline constexpr std::string_view kDupe = "Dupe.Dat";
 inline constexpr std::string_view kInuse = "Inuse.Dat";
 inline constexpr std::string_view kMaint = "Maint.Dat";
-inline constexpr std::string_view kTemp = "Temp.Dat";
 inline constexpr std::string_view kBadWord = "BadWord.TXT";
 // The locks and the journal of changes in progress (store/wall_lock.h,
 // store/journal.h).

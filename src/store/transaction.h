@@ -64,7 +64,6 @@ class Transaction {
   void EraseAtCommit(const std::filesystem::path& path);
 
   void Commit();
-  bool committed() const { return committed_; }
 
  private:
   struct Planned {

@@ -49,7 +49,6 @@ class Door final : public store::SessionNotice {
 
   void ShowMaintenanceNotice() override;
 
-  store::WallData& wall() { return wall_; }
   WallView& view() { return view_; }
   void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
 
