@@ -56,8 +56,8 @@ inline const FieldPlace& PlaceOf(int field) {
 std::string DateText(const store::StoredDate& d);
 
 // month/day/year; the year is read from the first four characters after
-// the second "/". Dates that no calendar has are refused, since the day
-// arithmetic of maintenance knows only real months.
+// the second "/". A month outside 1..12 or a day outside 1..31 is refused,
+// since the day arithmetic of maintenance counts only real months.
 std::optional<store::StoredDate> ReadDate(std::string_view text);
 
 // A colour number's name; "Unknown" for one out of range.
