@@ -40,15 +40,25 @@ class Writer {
     out.insert(out.end(), s.begin(), s.end());
   }
   void U8(std::uint8_t v) { out.push_back(v); }
-  void U16(std::uint16_t v) { Put(v, 2); }
-  void U32(std::uint32_t v) { Put(v, 4); }
-  void U64(std::uint64_t v) { Put(v, 8); }
+  void U16(std::uint16_t v) {
+    const std::size_t at = Grow(2);
+    base::PutU16(out, at, v);
+  }
+  void U32(std::uint32_t v) {
+    const std::size_t at = Grow(4);
+    base::PutU32(out, at, v);
+  }
+  void U64(std::uint64_t v) {
+    const std::size_t at = Grow(8);
+    base::PutU64(out, at, v);
+  }
   std::vector<std::uint8_t> out;
 
  private:
-  void Put(std::uint64_t v, int width) {
-    for (int i = 0; i < width; ++i)
-      out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+  // Room for `n` more bytes; where they start.
+  std::size_t Grow(std::size_t n) {
+    out.resize(out.size() + n);
+    return out.size() - n;
   }
 };
 
