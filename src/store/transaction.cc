@@ -125,8 +125,16 @@ void Transaction::EraseAtCommit(const std::filesystem::path& path) {
 }
 
 void Transaction::Commit() {
-  for (Planned& p : appends_)
-    if (p.file) Check(p.file->file().SyncData(), p.file->path());
+  // A file this transaction created needs its directory entry flushed as
+  // well as its data (a queue file made in Outfiles, say).
+  std::set<std::filesystem::path> created;
+  for (Planned& p : appends_) {
+    if (!p.file) continue;
+    Check(p.file->file().SyncData(), p.file->path());
+    if (p.sizeBefore < 0) created.insert(p.file->path().parent_path());
+  }
+  for (const std::filesystem::path& d : created)
+    Check(base::SyncDirectory(d), d);
   std::vector<JournalEntry> redo;
   for (Planned& p : rewrites_) {
     if (p.external) {
