@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/exit.h"
+#include "base/testing/exit_code.h"
 #include "doorkit/start_door.h"
 #include "doorkit/testing/test_caller.h"
 #include "testing/temp_dir.h"
@@ -17,6 +18,7 @@
 namespace murivane::doorkit {
 namespace {
 
+using base::ExitCodeOf;
 using murivane::testing::TempDir;
 using murivane::testing::WriteText;
 using testing::TestCaller;
@@ -334,13 +336,11 @@ TEST_F(StartDoorTest, NodesOneToTwoHundredFifty) {
   WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
   for (std::string node : {"0", "251", "1000", "99999999999999999999"}) {
     TestCaller caller;
-    int code = 0;
-    try {
-      Start(caller, {node, "GAP"});
-    } catch (const base::ProgramExit& e) {
-      code = e.code();
-    }
-    EXPECT_EQ(code, kExitDropFile) << node;
+    EXPECT_EQ(ExitCodeOf([&] {
+                Start(caller, {node, "GAP"});
+              }),
+              kExitDropFile)
+        << node;
     // The line the command line names is open for the exit path's message.
     EXPECT_TRUE(caller.door().CarrierPresent()) << node;
   }
@@ -523,14 +523,11 @@ TEST_F(StartDoorTest, Door32HandlesOpenedForReal) {
             nullptr);
   WriteText(dir_ / "DOOR32.SYS", "2\r\n" + std::to_string(notOpen) + "\r\n");
   TestCaller caller;
-  int code = 0;
-  try {
-    StartDoor(caller.door(), {"1", "DOOR32", dir_.path().string()},
-              OpenCallerLine, "");
-  } catch (const base::ProgramExit& e) {
-    code = e.code();
-  }
-  EXPECT_EQ(code, kExitCarrier);
+  EXPECT_EQ(ExitCodeOf([&] {
+              StartDoor(caller.door(), {"1", "DOOR32", dir_.path().string()},
+                        OpenCallerLine, "");
+            }),
+            kExitCarrier);
   std::filesystem::remove(dir_ / "DOOR32.SYS");
 }
 
@@ -568,12 +565,7 @@ TEST_F(StartDoorTest, UnknownGraphicsModeIsAsked) {
 TEST_F(StartDoorTest, BadDropFilesEndWithTheirExitCodes) {
   auto exitCode = [this](std::vector<std::string> args) {
     TestCaller caller;
-    try {
-      Start(caller, args);
-    } catch (const base::ProgramExit& e) {
-      return e.code();
-    }
-    return -1;
+    return ExitCodeOf([&] { Start(caller, args); });
   };
   EXPECT_EQ(exitCode({}), kExitDropFile);  // none there
   WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM9", "1", "5"));

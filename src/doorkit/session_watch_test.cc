@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/exit.h"
+#include "base/testing/exit_code.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/scan_codes.h"
 #include "doorkit/testing/test_caller.h"
@@ -11,16 +12,7 @@ namespace {
 using testing::CallKind;
 using testing::TestCaller;
 
-// Runs `body` and returns the exit code it ended the program with, or -1.
-template <typename F>
-int ExitCodeOf(F body) {
-  try {
-    body();
-  } catch (const base::ProgramExit& e) {
-    return e.code();
-  }
-  return -1;
-}
+using base::ExitCodeOf;
 
 TEST(SessionWatchTest, IdleCallerHearsTheLastTwentySecondsAndIsCut) {
   TestCaller caller;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/exit.h"
+#include "base/testing/exit_code.h"
 #include "doorkit/door_kit.h"
 #include "doorkit/testing/test_caller.h"
 
@@ -22,14 +22,7 @@ std::string Cmd(int verb, int option) {
 }
 constexpr int kWill = 251, kDo = 253, kSb = 250, kSe = 240, kNop = 241;
 
-int ExitCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::ProgramExit& e) {
-    return e.code();
-  }
-  return -1;
-}
+using base::ExitCodeOf;
 
 TEST(TelnetLineTest, NegotiationEndsAfterOneRound) {
   TestCaller caller({.telnet = true});

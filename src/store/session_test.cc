@@ -134,13 +134,7 @@ TEST_F(SessionTest, RunningMaintenanceMakesOthersWaitWithANotice) {
   WallLock maintenance(dir, {.write = Bit(kMaintenance)});
   Notices notices;
   WallData w(dir, &notices);
-  int code = 0;
-  try {
-    w.StartSession(2);
-  } catch (const base::ProgramExit& e) {
-    code = e.code();
-  }
-  EXPECT_EQ(code, base::kIoAccessDenied);
+  EXPECT_EQ(ExitCodeOf([&] { w.StartSession(2); }), base::kIoAccessDenied);
   EXPECT_EQ(notices.shown, 1);
   EXPECT_EQ(clock.pauses(), kLockTries - 1);
   EXPECT_FALSE(w.SessionLoaded());

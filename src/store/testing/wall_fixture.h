@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/exit_code.h"
 #include "base/testing/manual_clock.h"
 #include "store/file_names.h"
 #include "store/shared_file.h"
@@ -32,15 +33,7 @@ class HookClock final : public base::Clock {
   }
 };
 
-// The exit code `f` ends the program with, or -1 when it returns.
-inline int ExitCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::ProgramExit& e) {
-    return e.code();
-  }
-  return -1;
-}
+using base::ExitCodeOf;
 
 class WallFixture : public ::testing::Test {
  protected:
