@@ -3,12 +3,10 @@
 // text bulletin holds the same characters.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "base/cp437.h"
-#include "base/terminal_text.h"
 #include "doorkit/testing/test_caller.h"
 #include "export/screen_export.h"
+#include "integration/own_controls.h"
 #include "store/testing/wall_fixture.h"
 #include "wall/door/door.h"
 
@@ -86,22 +84,6 @@ TEST_F(BulletinTest, AnsiBulletinLooksLikeTheLastWallPage) {
   EXPECT_EQ(at, plain.size());
 }
 
-// What terminals and bulletins get once the controls a sequence needs are
-// taken out: `own` matches the program's own sequences.
-std::string WithoutOwnSequences(const std::string& bytes, const char* own) {
-  return std::regex_replace(bytes, std::regex(own), "");
-}
-
-bool HasTerminalControls(const std::string& bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(bytes[i]);
-    bool lineEnd = bytes.compare(i, 2, "\r\n") == 0 ||
-                   (c == '\n' && i > 0 && bytes[i - 1] == '\r');
-    if (base::IsTerminalControl(c) && !lineEnd) return true;
-  }
-  return false;
-}
-
 // Names, BBS names and post texts in the data files carry title and clear
 // sequences, bells and backspaces: the wall shows them, and both bulletins
 // hold them, as blanks; the programs' own sequences are the only ones.
@@ -131,8 +113,7 @@ TEST_F(BulletinTest, ControlsInTheDataFilesReachNoTerminal) {
   door.StartWall();
   caller.Type("x");
   door.view().ViewWall(1);
-  EXPECT_FALSE(HasTerminalControls(
-      WithoutOwnSequences(caller.Received(), "\x1b\\[[0-9;]*[mHJK]")));
+  EXPECT_TRUE(OnlyOwnControls(caller.Received(), kDoorSequences));
   const std::string blanked = " ]0;owned  [2J ";
   EXPECT_EQ(caller.Row(3), "  tag" + blanked + "►");
   EXPECT_NE(caller.Row(5).find("Annie" + blanked + " @ Far" + blanked),
@@ -147,9 +128,8 @@ TEST_F(BulletinTest, ControlsInTheDataFilesReachNoTerminal) {
   auto text = testing::ReadBytes(tmp / "MURIV.ASC");
   const std::string ansiBytes(ansi.begin(), ansi.end()),
       textBytes(text.begin(), text.end());
-  EXPECT_FALSE(HasTerminalControls(
-      WithoutOwnSequences(ansiBytes, "\x1b\\[(0;(1;)?4[0-7];3[0-7]m|2J|H)")));
-  EXPECT_FALSE(HasTerminalControls(textBytes));
+  EXPECT_TRUE(OnlyOwnControls(ansiBytes, kBulletinSequences));
+  EXPECT_TRUE(OnlyOwnControls(textBytes));
   EXPECT_NE(textBytes.find("tag" + blanked + "\x10"), std::string::npos);
   EXPECT_NE(textBytes.find("Annie" + blanked + " @ Far" + blanked),
             std::string::npos);

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "base/terminal_text.h"
 #include "doorkit/testing/telnet_peer.h"
+#include "integration/own_controls.h"
 #include "store/testing/wall_fixture.h"
 #include "testing/child_process.h"
 #include "wall/testing/door_directory.h"
@@ -127,23 +127,6 @@ std::string DoorSys(const std::string& name) {
   lines[19] = "GR";
   return Lines(lines);
 }
-
-// What was sent without the program's own sequences (`own`, a pattern) has
-// no terminal controls but line ends.
-bool OnlyOwnControls(const std::string& bytes, const char* own = nullptr) {
-  std::string rest =
-      own != nullptr ? std::regex_replace(bytes, std::regex(own), "") : bytes;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(rest[i]);
-    bool lineEnd = (c == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') ||
-                   (c == '\n' && i > 0 && rest[i - 1] == '\r');
-    if (base::IsTerminalControl(c) && !lineEnd) return false;
-  }
-  return true;
-}
-constexpr const char* kDoorSequences = "\x1b\\[[0-9;]*[mHJK]";
-constexpr const char* kBulletinSequences =
-    "\x1b\\[(0;(1;)?4[0-7];3[0-7]m|2J|H)";
 
 class CallerLinesTest : public wall::testing::DoorDirectoryFixture {
  protected:
