@@ -3,6 +3,10 @@
 // text bulletin holds the same characters.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "base/cp437.h"
 #include "doorkit/testing/test_caller.h"
 #include "export/screen_export.h"
@@ -16,7 +20,33 @@ namespace {
 using doorkit::testing::CallerTerminal;
 using doorkit::testing::TestCaller;
 
-class BulletinTest : public store::WallFixture {};
+class BulletinTest : public store::WallFixture {
+ protected:
+  // The wall from its first page as Bob, who has read nothing, sees it in
+  // the door.
+  std::unique_ptr<TestCaller> ShowWall() {
+    auto caller = std::make_unique<TestCaller>();
+    caller->session().callerName = "Bob";
+    wall::Door door(caller->door(), tmp.path());
+    door.SetUpSession();
+    door.StartWall();
+    caller->Type("x");
+    door.view().ViewWall(1);
+    return caller;
+  }
+
+  // The ANSI and the text bulletin of a run of the exporter.
+  std::pair<std::string, std::string> Bulletins() {
+    std::string console;
+    EXPECT_EQ(exporter::RunExporter(
+                  {}, dir, [](unsigned) { return 0u; }, console),
+              0);
+    auto ansi = testing::ReadBytes(tmp / "MURIV.ANS");
+    auto text = testing::ReadBytes(tmp / "MURIV.ASC");
+    return {std::string(ansi.begin(), ansi.end()),
+            std::string(text.begin(), text.end())};
+  }
+};
 
 TEST_F(BulletinTest, AnsiBulletinLooksLikeTheLastWallPage) {
   const store::StoredDate day{2024, 5, 1};
@@ -39,26 +69,13 @@ TEST_F(BulletinTest, AnsiBulletinLooksLikeTheLastWallPage) {
   auto headers = Read<store::PostHeader>(store::names::kMsgs);
   headers[1].origin = {2, 250, 17};
   Write(store::names::kMsgs, headers);
-  testing::WriteBytes(tmp / "OPENSCR.DAT", {1, 1, 1, 1, ' ', 7});
 
-  // The door: a caller who has read everything sees the last page.
-  TestCaller caller;
-  caller.session().callerName = "Bob";
-  wall::Door door(caller.door(), tmp.path());
-  door.SetUpSession();
-  door.StartWall();
-  caller.Type("x");
-  door.view().ViewWall(1);
-
-  std::string console;
-  ASSERT_EQ(exporter::RunExporter(
-                {}, dir, [](unsigned) { return 0u; }, console),
-            0);
-  auto ansi = testing::ReadBytes(tmp / "MURIV.ANS");
+  // The door: the wall fits one page, which is the last.
+  std::unique_ptr<TestCaller> shown = ShowWall();
+  TestCaller& caller = *shown;
+  const auto [ansi, plain] = Bulletins();
   CallerTerminal bulletin;
-  bulletin.Feed(std::string(ansi.begin(), ansi.end()));
-  auto text = testing::ReadBytes(tmp / "MURIV.ASC");
-  std::string plain(text.begin(), text.end());
+  bulletin.Feed(ansi);
 
   // Row 1 is the title (each program has its own version in it); then the
   // bar and the posts with their footers: 3 + 1, 2 + 1, 1 + 1 rows.
@@ -104,15 +121,9 @@ TEST_F(BulletinTest, ControlsInTheDataFilesReachNoTerminal) {
   Write(store::names::kMsgs, headers);
   Write<store::BbsSignature>(store::names::kSig,
                              {{{}, {2, 250, 17}, "Far" + hostile, "\x0B"}});
-  testing::WriteBytes(tmp / "OPENSCR.DAT", {1, 1, 1, 1, ' ', 7});
 
-  TestCaller caller;
-  caller.session().callerName = "Bob";
-  wall::Door door(caller.door(), tmp.path());
-  door.SetUpSession();
-  door.StartWall();
-  caller.Type("x");
-  door.view().ViewWall(1);
+  std::unique_ptr<TestCaller> shown = ShowWall();
+  TestCaller& caller = *shown;
   EXPECT_TRUE(OnlyOwnControls(caller.Received(), kDoorSequences));
   const std::string blanked = " ]0;owned  [2J ";
   EXPECT_EQ(caller.Row(3), "  tag" + blanked + "►");
@@ -120,14 +131,7 @@ TEST_F(BulletinTest, ControlsInTheDataFilesReachNoTerminal) {
             std::string::npos)
       << caller.Row(5);
 
-  std::string console;
-  ASSERT_EQ(exporter::RunExporter(
-                {}, dir, [](unsigned) { return 0u; }, console),
-            0);
-  auto ansi = testing::ReadBytes(tmp / "MURIV.ANS");
-  auto text = testing::ReadBytes(tmp / "MURIV.ASC");
-  const std::string ansiBytes(ansi.begin(), ansi.end()),
-      textBytes(text.begin(), text.end());
+  const auto [ansiBytes, textBytes] = Bulletins();
   EXPECT_TRUE(OnlyOwnControls(ansiBytes, kBulletinSequences));
   EXPECT_TRUE(OnlyOwnControls(textBytes));
   EXPECT_NE(textBytes.find("tag" + blanked + "\x10"), std::string::npos);
