@@ -113,6 +113,16 @@ class DataDir {
   base::Clock& clock_;
 };
 
+// Writes `records` as the whole contents of `out`.
+template <class Record>
+void WriteRecords(SharedFile& out, const std::vector<Record>& records) {
+  constexpr std::size_t size = kRecordSize<Record>;
+  std::vector<std::uint8_t> bytes(records.size() * size);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    Encode(records[i], std::span(bytes).subspan(i * size, size));
+  if (!bytes.empty()) out.WriteRecord(0, bytes);
+}
+
 // A failed file operation as a run-time error.
 [[noreturn]] void IoFailure(
     int result, const std::filesystem::path& path,

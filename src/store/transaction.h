@@ -98,12 +98,7 @@ void ReplaceFile(DataDir& dir, Resource resource, std::string_view name,
                  const std::vector<Record>& records) {
   Transaction t(dir, {.write = Bit(resource)});
   t.Begin({}, {name});
-  SharedFile& out = t.Rewrite(name, kRecordSize<Record>);
-  std::vector<std::uint8_t> bytes(records.size() * kRecordSize<Record>);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    Encode(records[i], std::span(bytes).subspan(i * kRecordSize<Record>,
-                                                kRecordSize<Record>));
-  if (!bytes.empty()) out.WriteRecord(0, bytes);
+  WriteRecords(t.Rewrite(name, kRecordSize<Record>), records);
   t.Commit();
 }
 

@@ -50,16 +50,6 @@ std::vector<Record> LoadRecords(DataDir& dir, std::string_view name) {
   return opened.file.ReadAll<Record>();
 }
 
-// Writes `records` as the whole contents of `out`.
-template <class Record>
-void WriteRecords(SharedFile& out, const std::vector<Record>& records) {
-  constexpr std::size_t size = kRecordSize<Record>;
-  std::vector<std::uint8_t> bytes(records.size() * size);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    Encode(records[i], std::span(bytes).subspan(i * size, size));
-  if (!bytes.empty()) out.WriteRecord(0, bytes);
-}
-
 std::vector<BadWordEntry> LoadBadWords(DataDir& dir);
 
 using UserList = std::vector<UserRecord>;
