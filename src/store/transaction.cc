@@ -55,25 +55,33 @@ void Transaction::Begin(const std::vector<std::string_view>& appendTo,
                         const std::vector<std::string_view>& rewrite) {
   if (begun_) throw std::logic_error("transaction begun twice");
   begun_ = true;
-  Journal undo;
-  undo.resources = static_cast<std::uint16_t>(resources_);
   for (std::string_view name : appendTo) {
     std::filesystem::path path = dir_.PathOf(name);
-    Planned& p = appends_.emplace_back(
+    appends_.push_back(
         Planned{std::string(name), Relative(path), SizeOrAbsent(path), {}});
-    undo.entries.push_back(JournalEntry::Appended(p.relative, p.sizeBefore));
   }
   for (std::string_view name : rewrite) {
     std::filesystem::path path = dir_.PathOf(name);
-    Planned& p = rewrites_.emplace_back(
-        Planned{std::string(name), Relative(path), -1, {}});
-    undo.entries.push_back(JournalEntry::NewVersion(p.relative + ".new"));
+    rewrites_.push_back(Planned{std::string(name), Relative(path), -1, {}});
   }
   TouchOnce();
   // Only appends need undoing: a new version left by a kill is cleared away
   // by the next program that takes its resource for writing.
   if (appends_.empty()) return;
-  WriteJournal(dir_.dir(), undo, [this] { undoWritten_ = true; });
+  WriteJournal(dir_.dir(), UndoJournal(), [this] { undoWritten_ = true; });
+}
+
+// What puts the files back: the appended files cut to their sizes before,
+// the new versions removed.
+Journal Transaction::UndoJournal() const {
+  Journal undo;
+  undo.phase = JournalPhase::kUndo;
+  undo.resources = static_cast<std::uint16_t>(resources_);
+  for (const Planned& p : appends_)
+    undo.entries.push_back(JournalEntry::Appended(p.relative, p.sizeBefore));
+  for (const Planned& p : rewrites_)
+    undo.entries.push_back(JournalEntry::NewVersion(p.relative + ".new"));
+  return undo;
 }
 
 Transaction::Planned& Transaction::Find(std::vector<Planned>& list,
@@ -186,14 +194,8 @@ void Transaction::Rollback() noexcept {
     if (p.file) p.file->Close();
   for (Planned& p : rewrites_)
     if (p.file) p.file->Close();
-  Journal undo;
-  undo.phase = JournalPhase::kUndo;
-  for (const Planned& p : appends_)
-    undo.entries.push_back(JournalEntry::Appended(p.relative, p.sizeBefore));
-  for (const Planned& p : rewrites_)
-    undo.entries.push_back(JournalEntry::NewVersion(p.relative + ".new"));
   try {
-    RecoverJournal(dir_.dir(), undo);
+    RecoverJournal(dir_.dir(), UndoJournal());
   } catch (...) {
     // Left in Wall.Jnl for whoever takes these resources next.
   }

@@ -76,6 +76,7 @@ class Transaction {
   Planned& Find(std::vector<Planned>& list, std::string_view name);
   std::string Relative(const std::filesystem::path& path) const;
   void TouchOnce();
+  Journal UndoJournal() const;
   void Rollback() noexcept;
 
   DataDir& dir_;
