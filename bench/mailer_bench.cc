@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kPostsPerPacket; ++i)
       Queue(dir, clock, p * kPostsPerPacket + i);
     mailer::HandlerConfig config = mailer::LoadHandlerConfig(console, sender);
-    mailer::PackOutfiles(config, console, dir, "TEMP.ZIP");
+    mailer::PackOutfiles(config, console, dir);
     char name[32];
     std::snprintf(name, sizeof name, "MR%06d.MRV", p);
     fs::copy_file(sender / "Outfiles/TEMP.ZIP", work / "packets" / name);

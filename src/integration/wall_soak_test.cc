@@ -140,7 +140,7 @@ class WallSoak : public ::testing::Test {
         store::WriteOutgoingCopies(dir, store::PostFingerprint(lines, farer, h),
                                    lines, h, farer);
       }
-      ASSERT_TRUE(mailer::PackOutfiles(config, console, dir, "TEMP.ZIP"));
+      ASSERT_TRUE(mailer::PackOutfiles(config, console, dir));
       char name[20];
       std::snprintf(name, sizeof name, "MR%06d.MRV", ++packetsMade_);
       fs::rename(far / "Outfiles/TEMP.ZIP", stash / name);

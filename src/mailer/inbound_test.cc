@@ -39,7 +39,7 @@ class InboundTest : public MailerFixture {
     for (int i = 1; i <= count; ++i)
       Queue(a, Author("Ann"), 2, Text({tag + " " + std::to_string(i)}));
     store::DataDir dir(a.home(), clock);
-    ASSERT_TRUE(PackOutfiles(Load(a), console, dir, "TEMP.ZIP"));
+    ASSERT_TRUE(PackOutfiles(Load(a), console, dir));
     char name[16];
     std::snprintf(name, sizeof name, "MR%06d.MRV", number);
     fs::rename(a / "Outfiles/TEMP.ZIP", b.inbound() / name);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Outfiles/TEMP.ZIP (store::names::kPackedQueue).
-constexpr std::string_view kArchiveName = "TEMP.ZIP";
+constexpr std::string_view kArchiveName = store::names::kPackedQueueName;
 constexpr int kErrorPauseTenths = 25;
 constexpr int kNameTries = 1000;
 
@@ -134,7 +134,7 @@ bool PacketSender::Announce(const Destination& dest, const FidoAddress& to,
 // The queue and the archive made of it change in one transaction: after a
 // crash either the queue is still there, or the archive is, complete.
 bool PackOutfiles(const HandlerConfig& config, Console& console,
-                  store::DataDir& dir, std::string_view archiveName) {
+                  store::DataDir& dir) {
   fs::path outfiles = WorkDirectory(config.homeDir, store::names::kOutfiles);
   const std::string folder = outfiles.filename().string() + "/";
   store::Transaction t(dir, {.write = store::Bit(store::kQueue)});
@@ -149,13 +149,13 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
     entries.push_back({name, file.file.ReadAllBytes(), st.st_mtime});
   }
   if (entries.empty()) return false;
-  const std::string archive = folder + std::string(archiveName);
+  const std::string archive = folder + std::string(kArchiveName);
   t.Begin({}, {archive});
   if (int r = WriteZip(t.RewriteAt(archive), entries); r != 0) {
     ShowErrorLine(console, "  ERROR:  Errorcode:= " + std::to_string(r));
     throw base::RunTimeError(
         base::IoResultFromErrno(r),
-        "cannot write " + (outfiles / archiveName).string());
+        "cannot write " + (outfiles / kArchiveName).string());
   }
   for (const PackEntry& e : entries) t.EraseAtCommit(folder + e.name);
   t.Commit();
@@ -200,7 +200,7 @@ void ProcessOutbound(const HandlerConfig& config, Console& console,
   }
   console.ClearScreen();
   if (packed) SendArchive(config, console, outfiles, *route);
-  if (queued && PackOutfiles(config, console, dir, kArchiveName))
+  if (queued && PackOutfiles(config, console, dir))
     SendArchive(config, console, outfiles, *route);
 }
 

@@ -24,10 +24,10 @@ namespace murivane::mailer {
 void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir);
 
-// Packs the data files of Outfiles into Outfiles/`archiveName` and removes
-// them; false when there were none. An archive that cannot be written is a
+// Packs the data files of Outfiles into Outfiles/TEMP.ZIP and removes them;
+// false when there were none. An archive that cannot be written is a
 // run-time error, and the queue stays.
 bool PackOutfiles(const HandlerConfig& config, Console& console,
-                  store::DataDir& dir, std::string_view archiveName);
+                  store::DataDir& dir);
 
 }  // namespace murivane::mailer

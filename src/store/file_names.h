@@ -29,7 +29,9 @@ inline constexpr std::string_view kOutMsgs = "Outfiles/Msgs.dat";
 inline constexpr std::string_view kOutUsers = "Outfiles/USERS.DAT";
 inline constexpr std::string_view kOutDupe = "Outfiles/DUPE.DAT";
 inline constexpr std::string_view kOutSig = "Outfiles/SIG.DAT";
-// The queue packed by murlink OUT, until it is sent to every destination.
+// The queue packed by murlink OUT, until it is sent to every destination:
+// its name in Outfiles, and its path.
+inline constexpr std::string_view kPackedQueueName = "TEMP.ZIP";
 inline constexpr std::string_view kPackedQueue = "Outfiles/TEMP.ZIP";
 inline constexpr std::string_view kInMsgTxt = "Infiles/MsgTxt.Dat";
 inline constexpr std::string_view kInMsgs = "Infiles/Msgs.Dat";
