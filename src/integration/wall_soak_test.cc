@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "base/clock.h"
+#include "mailer/archive.h"
 #include "mailer/config_setup.h"
+#include "mailer/netmail.h"
 #include "mailer/outbound.h"
 #include "mailer/testing/stream_console.h"
 #include "store/file_names.h"
@@ -174,6 +177,9 @@ class WallSoak : public ::testing::Test {
   pid_t MailIn() {
     return Start(home, {MURLINK_PROGRAM, "IN"}, logs / "in.out");
   }
+  pid_t MailOut() {
+    return Start(home, {MURLINK_PROGRAM, "OUT"}, logs / "out.out");
+  }
   pid_t Export() {
     return Start(home, {MURIVSCR_PROGRAM, "-L40"}, logs / "export.out");
   }
@@ -191,13 +197,19 @@ class WallSoak : public ::testing::Test {
     return seen;
   }
 
-  // What the next program finds once it has taken the locks: a whole wall.
-  void ExpectWholeWall() {
+  // What the next program finds once it has taken the locks: no change
+  // left half done.
+  void ExpectNothingHalfDone() {
     store::DataDir dir(home, clock);
     { store::WallLock next(dir, {.write = (1u << store::kResourceCount) - 1}); }
     EXPECT_FALSE(fs::exists(home / "Wall.Jnl"));
     for (const auto& e : fs::recursive_directory_iterator(home))
       EXPECT_NE(e.path().extension(), ".new") << e.path();
+  }
+
+  // ... and a whole wall.
+  void ExpectWholeWall() {
+    ExpectNothingHalfDone();
 
     std::vector<UserRecord> users =
         store::ReadRecordFile<UserRecord>(home / "Users.Dat");
@@ -285,6 +297,35 @@ class WallSoak : public ::testing::Test {
             << tag << " " << p << " " << i;
       }
     }
+  }
+
+  // The first lines of the posts in the packets that the netmail announces,
+  // by destination node. An announced packet must be whole.
+  std::map<int, std::set<std::string>> Announced() {
+    std::map<int, std::set<std::string>> got;
+    const std::string_view wanted[] = {"MSGS.DAT", "MSGTXT.DAT"};
+    for (const auto& e : fs::directory_iterator(home / "netmail")) {
+      std::vector<std::uint8_t> bytes = testing::ReadBytes(e.path());
+      std::optional<mailer::StoredMessage> m =
+          mailer::DecodeStoredMessage(bytes);
+      if (!m || !m->subject.starts_with("^")) continue;
+      const fs::path unpacked = tmp / "unpacked";
+      fs::remove_all(unpacked);
+      fs::create_directories(unpacked);
+      EXPECT_EQ(
+          mailer::UnpackPacket(m->subject.substr(1), unpacked, wanted).code,
+          mailer::kUnpackOk)
+          << m->subject;
+      std::vector<PostLine> lines =
+          store::ReadRecordFile<PostLine>(unpacked / "MSGTXT.DAT");
+      for (const PostHeader& h :
+           store::ReadRecordFile<PostHeader>(unpacked / "MSGS.DAT"))
+        if (h.firstLine >= 1 &&
+            static_cast<std::size_t>(h.firstLine) <= lines.size())
+          got[m->destNode].insert(
+              lines[static_cast<std::size_t>(h.firstLine - 1)].text);
+    }
+    return got;
   }
 
   std::string Output(const std::string& name) {
@@ -381,6 +422,39 @@ TEST_F(WallSoak, KilledAnywhereTheNextProgramFindsAWholeWall) {
     ExpectWholeWall();
     ExpectSavedPostsThere();
   }
+}
+
+// murlink OUT killed at random moments of packing and sending: the next
+// OUT finishes the job, and every post sent out reaches both destinations
+// in a whole, announced packet (some perhaps twice, which their dupe check
+// takes care of).
+TEST_F(WallSoak, AKilledMailOutLeavesNothingUnsent) {
+  std::mt19937 random(1997);
+  EXPECT_EQ(Wait(Node(1, "out first", 20, true)), 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Wait(MailOut()), 0) << Output("out");
+  const long out = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+  for (int round = 1; round <= 8; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Wait(Node(1, "out " + std::to_string(round), 20, true)), 0);
+    pid_t pid = MailOut();
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<long>(0, out)(random)));
+    ::kill(pid, SIGKILL);
+    Wait(pid);
+    ExpectNothingHalfDone();
+    EXPECT_EQ(Wait(MailOut()), 0) << Output("out");
+    EXPECT_FALSE(fs::exists(home / "Outfiles" / "TEMP.ZIP"));
+    EXPECT_FALSE(fs::exists(home / "Outfiles" / "Msgs.dat"));
+  }
+  std::map<int, std::set<std::string>> announced = Announced();
+  const std::vector<std::string> saved = LogLines(logs / "saved");
+  ASSERT_EQ(saved.size(), 9u * 20u);
+  for (int node : {2, 3})
+    for (const std::string& text : saved)
+      EXPECT_TRUE(announced[node].contains(text)) << node << " " << text;
 }
 
 // Fills the file system `dir` is on, but for about `leave` bytes.
