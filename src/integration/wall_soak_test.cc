@@ -527,10 +527,30 @@ TEST_F(WallSoak, AFullDiskFailsLoudlyAndTheNextRunWorks) {
     ExpectWholeWall();
     ExpectSavedPostsThere();
   }
+  // murlink OUT with little room: what it cannot pack or copy whole stays
+  // for the next OUT, which sends every post.
+  std::vector<int> outCodes;
+  for (std::size_t leave : {0u, 4096u, 16384u}) {
+    SCOPED_TRACE(leave);
+    EXPECT_EQ(Wait(Node(3, "out " + std::to_string(leave), 20, true)), 0);
+    FillDisk(home, leave);
+    int code = Wait(MailOut());
+    outCodes.push_back(code);
+    fs::remove(home / "filler");
+    EXPECT_TRUE(code == 0 || code == base::kIoDiskWrite) << Output("out");
+    ExpectNothingHalfDone();
+    EXPECT_EQ(Wait(MailOut()), 0) << Output("out");
+  }
+  std::map<int, std::set<std::string>> announced = Announced();
+  for (int node : {2, 3})
+    for (const std::string& text : LogLines(logs / "saved"))
+      EXPECT_TRUE(announced[node].contains(text)) << node << " " << text;
+
   // The disk did run full: a mail run found no room (101, a failed write),
-  // and so did a caller's post.
+  // and so did a caller's post and a packing.
   EXPECT_EQ(inCodes.front(), base::kIoDiskWrite);
   EXPECT_EQ(postCodes.front(), 200);
+  EXPECT_EQ(outCodes.front(), base::kIoDiskWrite);
 }
 
 }  // namespace
