@@ -181,7 +181,8 @@ class WallSoak : public ::testing::Test {
     return Start(home, {MURLINK_PROGRAM, "OUT"}, logs / "out.out");
   }
   pid_t Export() {
-    return Start(home, {MURIVSCR_PROGRAM, "-L40"}, logs / "export.out");
+    return Start(home, {MURIVSCR_PROGRAM, "-L40", "-Wwall.html", "-Jwall.json"},
+                 logs / "export.out");
   }
 
   // The first line of every post on the wall, counted.
@@ -364,6 +365,14 @@ TEST_F(WallSoak, NodesMailRunsExporterAndSysopAtOnceLoseNothing) {
   runs.push_back({Sysop(4), "sysop"});
   runs.push_back({MailIn(), "in"});  // a mail event overlapping a cron job
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Wait(Export()), 0) << Output("export");
+  // The exporters' outputs took their places whole; nothing of theirs is
+  // left beside them.
+  for (const char* output :
+       {"MURIV.ANS", "MURIV.ASC", "wall.html", "wall.json"})
+    EXPECT_GT(fs::file_size(home / output), 0u) << output;
+  for (const auto& e : fs::directory_iterator(home))
+    EXPECT_FALSE(e.path().filename().string().starts_with("wall.html."))
+        << e.path();
   for (auto [pid, name] : runs) EXPECT_EQ(Wait(pid), 0) << Output(name);
   EXPECT_EQ(Output("in").find("WARNING"), std::string::npos) << Output("in");
   EXPECT_EQ(LogLines(logs / "saved").size(), 96u);
