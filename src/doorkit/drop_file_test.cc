@@ -282,9 +282,11 @@ class StartDoorTest : public ::testing::Test {
     args.push_back(dir_.path().string());
     int fd = caller.doorFd();
     DoorKit& door = caller.door();
+    asked.reset();
     StartDoor(
         door, args,
-        [fd, &door](const LineRequest&) -> std::unique_ptr<Line> {
+        [this, fd, &door](const LineRequest& request) -> std::unique_ptr<Line> {
+          asked = request;
           // The harness's own line gives its fd back.
           door.AttachLine(nullptr);
           return std::make_unique<StreamLine>(fd, fd);
@@ -292,6 +294,7 @@ class StartDoorTest : public ::testing::Test {
         charsetSetting);
   }
   TempDir dir_;
+  std::optional<LineRequest> asked;  // the line the last start opened
 };
 
 TEST_F(StartDoorTest, CommandLineTimeWinsAndDropFileLowersAllowance) {
@@ -363,19 +366,7 @@ TEST_F(StartDoorTest, TheLineTheCommandLineNames) {
   };
   for (const Case& c : cases) {
     TestCaller caller;
-    std::vector<std::string> args = c.args;
-    args.push_back(dir_.path().string());
-    std::optional<LineRequest> asked;
-    int fd = caller.doorFd();
-    DoorKit& door = caller.door();
-    StartDoor(
-        door, args,
-        [&](const LineRequest& request) -> std::unique_ptr<Line> {
-          asked = request;
-          door.AttachLine(nullptr);
-          return std::make_unique<StreamLine>(fd, fd);
-        },
-        "");
+    Start(caller, c.args);
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ(asked->kind, c.kind);
     EXPECT_EQ(asked->portIndex, c.port);
@@ -457,24 +448,8 @@ TEST_F(StartDoorTest, Door32CommTypesAndNodes) {
     SCOPED_TRACE(c.name);
     WriteText(dir_ / "DOOR32.SYS", c.content);
     TestCaller caller;
-    std::vector<std::string> args = c.args;
-    args.push_back(dir_.path().string());
-    std::optional<LineRequest> asked;
-    int fd = caller.doorFd();
-    DoorKit& door = caller.door();
-    int code = 0;
-    try {
-      StartDoor(
-          door, args,
-          [&](const LineRequest& request) -> std::unique_ptr<Line> {
-            asked = request;
-            door.AttachLine(nullptr);
-            return std::make_unique<StreamLine>(fd, fd);
-          },
-          "");
-    } catch (const base::ProgramExit& e) {
-      code = e.code();
-    }
+    int code = ExitCodeOf([&] { Start(caller, c.args); });
+    if (code == -1) code = 0;  // started
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(asked.has_value(), c.line.has_value());
     if (asked && c.line) {
