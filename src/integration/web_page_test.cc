@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "base/cp437.h"
 #include "store/testing/wall_fixture.h"
@@ -190,7 +193,27 @@ class WebPageTest : public store::WallFixture {
          {"\xDC\xDF\xDB\xDD\xDE", ""}});
   }
 
+  // Headless Chromium, started once for the test.
+  testing::WebDriver& Browser() {
+    if (!browser_) {
+      try {
+        browser_.emplace(CHROMEDRIVER_PROGRAM, CHROMIUM_PROGRAM,
+                         scratch_.path());
+      } catch (const std::exception& e) {
+        throw std::runtime_error(
+            std::string(e.what()) +
+            " (the packages chromium and chromium-driver are needed; "
+            "scripts/setup installs them)");
+      }
+    }
+    return *browser_;
+  }
+
   static constexpr const char* kBbsName = "<script>alert(1)</script>&\"'";
+
+ private:
+  testing::TempDir scratch_;  // the browser's profile
+  std::optional<testing::WebDriver> browser_;
 };
 
 TEST_F(WebPageTest, BrowserShowsWhatTheBulletinsShow) {
@@ -215,17 +238,9 @@ TEST_F(WebPageTest, BrowserShowsWhatTheBulletinsShow) {
   ASSERT_EQ(text.size(), 2u + (3 + 1) + (2 + 1) + (1 + 1) + (4 + 1));
   ASSERT_EQ(ansi.size(), text.size());
 
-  testing::TempDir scratch;
-  std::optional<testing::WebDriver> browser;
-  try {
-    browser.emplace(CHROMEDRIVER_PROGRAM, CHROMIUM_PROGRAM, scratch.path());
-  } catch (const std::exception& e) {
-    FAIL() << e.what()
-           << " (the packages chromium and chromium-driver are needed; "
-              "scripts/setup installs them)";
-  }
-  browser->Open("file://" + (tmp / "pub Wall.html").string());
-  json page = browser->Execute(kInspect);
+  testing::WebDriver& browser = Browser();
+  browser.Open("file://" + (tmp / "pub Wall.html").string());
+  json page = browser.Execute(kInspect);
 
   // Nothing ran, nothing was added, nothing was fetched, nothing logged.
   EXPECT_EQ(page["title"], std::string(kBbsName) + " - Murivane V1.40");
@@ -235,7 +250,7 @@ TEST_F(WebPageTest, BrowserShowsWhatTheBulletinsShow) {
                                    "body", "div", "pre", "span"}));
   EXPECT_EQ(page["resources"], json::array());
   EXPECT_EQ(page["navigations"], 1);
-  json log = browser->BrowserLog();
+  json log = browser.BrowserLog();
   EXPECT_EQ(log, json::array()) << log.dump(1);
 
   // The heading, then one block per post, row for row as the bulletins.
@@ -318,24 +333,16 @@ TEST_F(WebPageTest, SysopStyleSheetRestylesTheClasses) {
                             {"-Wwall.html", "-SMine.css"});
     ASSERT_EQ(run.Wait(), 0) << run.seen();
   }
-  testing::TempDir scratch;
-  std::optional<testing::WebDriver> browser;
-  try {
-    browser.emplace(CHROMEDRIVER_PROGRAM, CHROMIUM_PROGRAM, scratch.path());
-  } catch (const std::exception& e) {
-    FAIL() << e.what()
-           << " (the packages chromium and chromium-driver are needed; "
-              "scripts/setup installs them)";
-  }
-  browser->Open("file://" + (tmp / "wall.html").string());
-  json page = browser->Execute(kInspect);
+  testing::WebDriver& browser = Browser();
+  browser.Open("file://" + (tmp / "wall.html").string());
+  json page = browser.Execute(kInspect);
   std::vector<std::vector<json>> heading = CellRows(page["blocks"][0]);
   ASSERT_EQ(heading.size(), 2u);
   const json& bar = heading[1][0];
   EXPECT_EQ(bar["fore"], "rgb(18, 52, 86)");
   EXPECT_EQ(bar["back"], "rgb(101, 67, 33)");
   EXPECT_FALSE(server.Contacted());
-  json log = browser->BrowserLog();
+  json log = browser.BrowserLog();
   ASSERT_EQ(log.size(), 1u) << log.dump(1);
   EXPECT_NE(
       log[0]["message"].get<std::string>().find("Content Security Policy"),
