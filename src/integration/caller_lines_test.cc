@@ -19,6 +19,7 @@
 #include "integration/own_controls.h"
 #include "store/testing/wall_fixture.h"
 #include "testing/child_process.h"
+#include "wall/testing/call_steps.h"
 #include "wall/testing/door_directory.h"
 
 namespace murivane {
@@ -157,13 +158,6 @@ class CallerLinesTest : public wall::testing::DoorDirectoryFixture {
   }
 
   // From the opening screen to the main menu.
-  static void ToTheMenu(SocketCaller& caller) {
-    ASSERT_TRUE(caller.Expect("Press Any Key.")) << caller.data();
-    caller.Send("x");
-    ASSERT_TRUE(caller.Expect("Press any Key"));
-    caller.Send("\x1b");
-    ASSERT_TRUE(caller.Expect("uit Murivane"));
-  }
 };
 
 // DOOR32.SYS with a socket: the door speaks telnet on it and leaves its
@@ -184,7 +178,7 @@ TEST_F(CallerLinesTest, Door32SocketFromStartToHangUp) {
   ::close(connection.bbs);
   ::close(output[1]);
   SocketCaller caller(connection.caller, true);
-  ToTheMenu(caller);
+  ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
   const std::vector<std::string> offers = {"WILL 1", "WILL 3", "WILL 0",
                                            "DO 0"};
   ASSERT_GE(caller.peer().commands().size(), 4u);
@@ -214,7 +208,7 @@ TEST_F(CallerLinesTest, TelnetOnStandardInputAndOutput) {
       Door({"1", "GAP", "-TELNET", (tmp / "node").string()}, pair[1], 0);
   ::close(pair[1]);
   SocketCaller caller(pair[0], true);
-  ToTheMenu(caller);
+  ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
   EXPECT_FALSE(caller.peer().commands().empty());
   caller.Send("q");
   ASSERT_TRUE(caller.Expect("Returning to BBS, hold on a sec..."));
@@ -235,19 +229,11 @@ TEST_F(CallerLinesTest, Utf8CallerWritesCp437) {
                             {"MURIV_CHARSET=UTF8"}});
   ::close(connection.bbs);
   SocketCaller caller(connection.caller, true);
-  ASSERT_TRUE(caller.Expect("Press Any Key."));
-  caller.Send("x");
-  ASSERT_TRUE(caller.Expect("Press any Key"));
+  ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
   EXPECT_NE(caller.data().find("───"), std::string::npos);  // the wall's bars
   EXPECT_NE(caller.data().find("»"), std::string::npos);    // and footers
-  caller.Send("\x1b");
-  ASSERT_TRUE(caller.Expect("uit Murivane"));
-  caller.Send("w");
-  ASSERT_TRUE(caller.Expect("line(s)."));
-  caller.Send("caf\xC3\xA9 ol\xC3\xA9\x1A");
-  ASSERT_TRUE(caller.Expect("Anonymously(y/N)? "));
-  caller.Send("n");
-  ASSERT_TRUE(caller.Expect("Save this grafitti(Y/n)? "));
+  ASSERT_NO_FATAL_FAILURE(
+      wall::testing::WriteUpToSave(caller, "caf\xC3\xA9 ol\xC3\xA9\x1A"));
   caller.Send("\r");
   ASSERT_TRUE(caller.Expect("uit Murivane"));
   caller.Send("q");
@@ -292,7 +278,7 @@ TEST_F(CallerLinesTest, NodesWhileTheExporterRuns) {
                      pair[1], 0);
     ::close(pair[1]);
     SocketCaller caller(pair[0], false);
-    ToTheMenu(caller);
+    ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
     EXPECT_EQ(Inuse(),
               std::vector<std::uint8_t>{static_cast<std::uint8_t>(node)});
     EXPECT_EQ(Export(), 0);
@@ -329,7 +315,7 @@ TEST_F(CallerLinesTest, HostileNameReachesNoTerminal) {
     auto door = Door({"1", "GAP", (tmp / "node").string()}, pair[1], 0);
     ::close(pair[1]);
     SocketCaller caller(pair[0], false);
-    ToTheMenu(caller);
+    ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
     steps(caller);
     caller.Send("q");
     ASSERT_TRUE(caller.Expect("Returning to BBS"));
@@ -337,12 +323,7 @@ TEST_F(CallerLinesTest, HostileNameReachesNoTerminal) {
     EXPECT_TRUE(OnlyOwnControls(caller.raw(), kDoorSequences)) << name;
   };
   call(hostile, [](SocketCaller& caller) {
-    caller.Send("w");
-    ASSERT_TRUE(caller.Expect("line(s)."));
-    caller.Send("hello\x1A");
-    ASSERT_TRUE(caller.Expect("Anonymously(y/N)? "));
-    caller.Send("n");
-    ASSERT_TRUE(caller.Expect("Save this grafitti(Y/n)? "));
+    ASSERT_NO_FATAL_FAILURE(wall::testing::WriteUpToSave(caller, "hello\x1A"));
     caller.Send("\r");
     ASSERT_TRUE(caller.Expect("uit Murivane"));
   });

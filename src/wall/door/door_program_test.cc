@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "testing/pty_process.h"
+#include "wall/testing/call_steps.h"
 #include "wall/testing/door_directory.h"
 
 namespace murivane::wall {
@@ -128,17 +129,9 @@ TEST_F(DoorProgramTest, TwoNodesPostAtOnce) {
   }
   for (int i = 0; i < 2; ++i) {
     DoorProcess& door = *doors[static_cast<std::size_t>(i)];
-    ASSERT_TRUE(door.Expect("Press Any Key.")) << door.seen();
-    door.Send("x");
-    ASSERT_TRUE(door.Expect("Press any Key"));
-    door.Send("\x1B");
-    ASSERT_TRUE(door.Expect("uit Murivane"));
-    door.Send("w");
-    ASSERT_TRUE(door.Expect("line(s)."));
-    door.Send("from " + names[i] + "\rsecond line\x1A");
-    ASSERT_TRUE(door.Expect("Anonymously(y/N)? "));
-    door.Send("n");
-    ASSERT_TRUE(door.Expect("Save this grafitti(Y/n)? "));
+    ASSERT_NO_FATAL_FAILURE(testing::ToTheMenu(door)) << door.seen();
+    ASSERT_NO_FATAL_FAILURE(
+        testing::WriteUpToSave(door, "from " + names[i] + "\rsecond line\x1A"));
   }
   doors[0]->Send("\r");
   doors[1]->Send("\r");
