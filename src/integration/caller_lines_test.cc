@@ -107,26 +107,11 @@ struct TcpConnection {
   int caller = -1;
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
 // DOOR32.SYS for a caller on descriptor `handle` with comm type `type`.
 std::string Door32Sys(int type, int handle, const std::string& name, int node) {
-  return Lines({std::to_string(type), std::to_string(handle), "38400",
-                "Some BBS 1.0", "7", name, "handle", "100", "60", "1",
-                std::to_string(node)});
-}
-
-std::string DoorSys(const std::string& name) {
-  std::vector<std::string> lines(20, "x");
-  lines[0] = "COM1:";
-  lines[9] = name;
-  lines[18] = "60";
-  lines[19] = "GR";
-  return Lines(lines);
+  return wall::testing::DropText({std::to_string(type), std::to_string(handle),
+                                  "38400", "Some BBS 1.0", "7", name, "handle",
+                                  "100", "60", "1", std::to_string(node)});
 }
 
 class CallerLinesTest : public wall::testing::DoorDirectoryFixture {
@@ -203,7 +188,8 @@ TEST_F(CallerLinesTest, Door32SocketFromStartToHangUp) {
 TEST_F(CallerLinesTest, TelnetOnStandardInputAndOutput) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  testing::WriteText(tmp / "node" / "DOOR.SYS", DoorSys("Ann Smith"));
+  testing::WriteText(tmp / "node" / "DOOR.SYS",
+                     wall::testing::DoorSys("Ann Smith"));
   auto door =
       Door({"1", "GAP", "-TELNET", (tmp / "node").string()}, pair[1], 0);
   ::close(pair[1]);
@@ -269,7 +255,8 @@ TEST_F(CallerLinesTest, MissingDoor32SysIsReportedOnStandardError) {
 // Nodes 1 to 250 hold their number in Inuse.Dat while the exporter comes
 // and goes; 251 is refused.
 TEST_F(CallerLinesTest, NodesWhileTheExporterRuns) {
-  testing::WriteText(tmp / "node" / "DOOR.SYS", DoorSys("Ann Smith"));
+  testing::WriteText(tmp / "node" / "DOOR.SYS",
+                     wall::testing::DoorSys("Ann Smith"));
   for (int node : {1, 8, 9, 200, 250}) {
     SCOPED_TRACE(node);
     int pair[2];
@@ -309,7 +296,7 @@ TEST_F(CallerLinesTest, HostileNameReachesNoTerminal) {
   const std::string blanked = "Eve ]0;owned  [2J  ";
   auto call = [this](const std::string& name,
                      const std::function<void(SocketCaller&)>& steps) {
-    testing::WriteText(tmp / "node" / "DOOR.SYS", DoorSys(name));
+    testing::WriteText(tmp / "node" / "DOOR.SYS", wall::testing::DoorSys(name));
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     auto door = Door({"1", "GAP", (tmp / "node").string()}, pair[1], 0);

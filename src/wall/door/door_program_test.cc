@@ -18,12 +18,6 @@ class DoorProcess : public murivane::testing::PtyProcess {
       : PtyProcess(dir, MURIV_PROGRAM, args) {}
 };
 
-std::string DropText(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
 // The four drop files, each naming "Ann Smith" on COM1 with ANSI and an
 // hour, with the command-line word that chooses it.
 struct DropKind {
@@ -31,11 +25,7 @@ struct DropKind {
 };
 
 std::vector<DropKind> DropKinds() {
-  std::vector<std::string> doorSys(20, "x"), chain(16, "x"), callinfo(29, "x");
-  doorSys[0] = "COM1:";
-  doorSys[9] = "Ann Smith";
-  doorSys[18] = "60";
-  doorSys[19] = "GR";
+  std::vector<std::string> chain(16, "x"), callinfo(29, "x");
   chain[1] = "Ann Smith";
   chain[12] = "1";
   chain[13] = "1";
@@ -46,11 +36,11 @@ std::vector<DropKind> DropKinds() {
   callinfo[28] = "COM1";
   return {
       {"RBBS", "DORINFO1.DEF",
-       DropText({"Test BBS", "Sy", "Op", "COM1", "38400 BAUD,N,8,1", "0", "Ann",
-                 "Smith", "Town", "1", "10", "60"})},
-      {"GAP", "DOOR.SYS", DropText(doorSys)},
-      {"WWIV", "CHAIN.TXT", DropText(chain)},
-      {"WILDCAT", "CALLINFO.BBS", DropText(callinfo)},
+       testing::DropText({"Test BBS", "Sy", "Op", "COM1", "38400 BAUD,N,8,1",
+                          "0", "Ann", "Smith", "Town", "1", "10", "60"})},
+      {"GAP", "DOOR.SYS", testing::DoorSys("Ann Smith")},
+      {"WWIV", "CHAIN.TXT", testing::DropText(chain)},
+      {"WILDCAT", "CALLINFO.BBS", testing::DropText(callinfo)},
   };
 }
 
@@ -115,14 +105,10 @@ TEST_F(DoorProgramTest, TwoNodesPostAtOnce) {
   const std::string names[] = {"Ann Smith", "Bob Jones"};
   std::vector<std::unique_ptr<DoorProcess>> doors;
   for (int node = 1; node <= 2; ++node) {
-    std::vector<std::string> doorSys(20, "x");
-    doorSys[0] = "COM1:";
-    doorSys[9] = names[node - 1];
-    doorSys[18] = "60";
-    doorSys[19] = "GR";
     std::filesystem::path drop = tmp / ("node" + std::to_string(node));
     std::filesystem::create_directories(drop);
-    murivane::testing::WriteText(drop / "DOOR.SYS", DropText(doorSys));
+    murivane::testing::WriteText(drop / "DOOR.SYS",
+                                 testing::DoorSys(names[node - 1]));
     doors.push_back(std::make_unique<DoorProcess>(
         tmp.path(),
         std::vector<std::string>{std::to_string(node), "GAP", drop.string()}));

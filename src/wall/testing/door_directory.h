@@ -1,13 +1,33 @@
-// Door directories ready for the real door or a whole Door: a small opening
-// screen, and a wall with the sysop and one post of two lines.
+// Door directories ready for the real door or a whole Door: drop files, a
+// small opening screen, and a wall with the sysop and one post of two
+// lines.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "store/testing/wall_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace murivane::wall::testing {
+
+// Drop-file lines as a BBS writes them, each ended by CR LF.
+inline std::string DropText(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// DOOR.SYS for `name` on COM1, with ANSI and an hour.
+inline std::string DoorSys(const std::string& name) {
+  std::vector<std::string> lines(20, "x");
+  lines[0] = "COM1:";
+  lines[9] = name;
+  lines[18] = "60";
+  lines[19] = "GR";
+  return DropText(lines);
+}
 
 // OPENSCR.DAT showing "HI!" in yellow on blue at the top left.
 inline void WriteOpeningScreen(const std::filesystem::path& dir) {
