@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "base/io_result.h"
 
@@ -140,6 +141,27 @@ int SyncDirectory(const std::filesystem::path& dir) {
   int result = ::fsync(fd) == 0 ? kIoOk : IoResultFromErrno(errno);
   ::close(fd);
   return result;
+}
+
+int CopyToNewFile(const std::filesystem::path& from,
+                  const std::filesystem::path& to) {
+  auto [in, r] = File::Open(from, O_RDONLY);
+  if (r != kIoOk) return r;
+  auto [out, w] = File::Open(to, O_WRONLY | O_CREAT | O_EXCL);
+  if (w != kIoOk) return w;
+  std::vector<std::uint8_t> chunk(1 << 16);
+  for (std::uint64_t at = 0;;) {
+    ssize_t n = ReadSome(in.fd(), at, chunk);
+    if (n < 0) r = IoResultFromErrno(errno);
+    if (n <= 0) break;
+    r = out.WriteAt(at, std::span(chunk).first(static_cast<std::size_t>(n)));
+    if (r != kIoOk) break;
+    at += static_cast<std::uint64_t>(n);
+  }
+  if (r == kIoOk) r = out.SyncData();
+  if (r == kIoOk) r = SyncDirectory(to.parent_path());
+  if (r != kIoOk) ::unlink(to.c_str());
+  return r;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -70,6 +70,12 @@ ssize_t ReadSome(int fd, std::uint64_t offset, std::span<std::uint8_t> out);
 // Makes a rename or unlink in `dir` durable; the I/O result.
 int SyncDirectory(const std::filesystem::path& dir);
 
+// Copies the file `from` as the new file `to`, which must not exist yet,
+// and makes the copy durable (its bytes and its directory entry); the I/O
+// result. A copy that could not be made whole is removed again.
+int CopyToNewFile(const std::filesystem::path& from,
+                  const std::filesystem::path& to);
+
 // DOS names are case-insensitive: the entry of `dir` whose name equals `name`
 // ignoring ASCII case, or `dir / name` when there is none.
 std::filesystem::path ResolveName(const std::filesystem::path& dir,

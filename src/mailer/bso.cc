@@ -86,6 +86,7 @@ QueueResult QueueInFlowFile(const fs::path& flowFile,
   }
   if (!busy) return QueueResult::kBusy;
 
+  const bool made = !fs::exists(flowFile);
   auto [file, r] = base::File::Open(flowFile, O_RDWR | O_CREAT | O_NOFOLLOW);
   std::uint64_t size = 0;
   if (r == base::kIoOk) r = file.Size(size);
@@ -100,6 +101,10 @@ QueueResult QueueInFlowFile(const fs::path& flowFile,
     r = file.WriteAt(
         size, std::span(reinterpret_cast<const std::uint8_t*>(line.data()),
                         line.size()));
+  // The line is on the disk before the caller lets go of its last copy of
+  // the posts.
+  if (r == base::kIoOk) r = file.SyncData();
+  if (r == base::kIoOk && made) r = base::SyncDirectory(flowFile.parent_path());
   if (r != base::kIoOk)
     throw base::RunTimeError(r, "cannot write " + flowFile.string());
   return QueueResult::kQueued;

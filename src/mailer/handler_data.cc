@@ -1,6 +1,7 @@
 #include "mailer/handler_data.h"
 
 #include "store/file_names.h"
+#include "store/transaction.h"
 #include "store/wall_lock.h"
 
 namespace murivane::mailer {
@@ -33,15 +34,13 @@ void LoadHandlerData(store::WallData& wall) {
 }
 
 void SaveHandlerData(store::WallData& wall) {
-  store::DataDir& dir = wall.dataDir();
-  store::WallLock lock(dir, kSettingsLock);
-  store::OpenResult info = dir.OpenShared(
-      names::kSysInfo, store::kSystemSettingsSize, OpenKind::kOpenOrCreate);
-  if (info.file.RecordCount() > 0) return;
-  lock.Touch(store::Bit(store::kSettings));
-  info.file.AppendRecord(wall.settings);
-  if (int r = info.file.file().SyncData(); r != base::kIoOk)
-    store::IoFailure(r, info.file.path());
+  store::Transaction t(wall.dataDir(), kSettingsLock, store::Durability::kLog);
+  t.Begin({names::kSysInfo}, {});
+  store::SharedFile& info =
+      t.Append(names::kSysInfo, store::kSystemSettingsSize);
+  if (info.RecordCount() > 0) return;
+  info.AppendRecord(wall.settings);
+  t.Commit();
 }
 
 }  // namespace murivane::mailer

@@ -148,15 +148,31 @@ std::int64_t HighestMessageNumber(const std::filesystem::path& dir) {
 std::filesystem::path WriteNextMessage(const std::filesystem::path& dir,
                                        const StoredMessage& m) {
   std::vector<std::uint8_t> bytes = EncodeStoredMessage(m);
+  // Written and flushed under a name no mailer looks at, then given its
+  // number: a mailer never finds half a message, and a power cut leaves
+  // the whole message or none.
+  std::filesystem::path temp =
+      dir / (".murlink-" + std::to_string(::getpid()) + ".tmp");
+  auto [file, r] = base::File::Open(temp, O_WRONLY | O_CREAT | O_TRUNC);
+  if (r == base::kIoOk) r = file.WriteAt(0, bytes);
+  if (r == base::kIoOk) r = file.SyncData();
+  if (r != base::kIoOk) {
+    ::unlink(temp.c_str());
+    throw base::RunTimeError(r, "cannot write " + temp.string());
+  }
   // Another program may take a number meanwhile: then the next one.
   for (std::int64_t n = HighestMessageNumber(dir) + 1;; ++n) {
     std::filesystem::path path = dir / (std::to_string(n) + ".MSG");
-    auto [file, r] = base::File::Open(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (r != base::kIoOk && errno == EEXIST) continue;
-    if (r == base::kIoOk) r = file.WriteAt(0, bytes);
-    if (r == base::kIoOk) return path;
-    if (file.isOpen()) ::unlink(path.c_str());  // no half message
-    throw base::RunTimeError(r, "cannot write " + path.string());
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      r = base::IoResultFromErrno(errno);
+      ::unlink(temp.c_str());
+      throw base::RunTimeError(r, "cannot write " + path.string());
+    }
+    ::unlink(temp.c_str());
+    if ((r = base::SyncDirectory(dir)) != base::kIoOk)
+      throw base::RunTimeError(r, "cannot write " + path.string());
+    return path;
   }
 }
 

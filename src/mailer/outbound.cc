@@ -41,25 +41,39 @@ std::optional<std::string> FreePacketName(const fs::path& outfiles,
   return std::nullopt;
 }
 
+// Why a destination did not get its packet this time; the archive then
+// stays for the next OUT, and the run ends with the code.
+struct NotSent {
+  int code;
+  std::string why;
+};
+
 class PacketSender {
  public:
   PacketSender(const HandlerConfig& config, Console& console,
                const fs::path& outfiles)
       : config_(config), console_(console), outfiles_(outfiles) {}
 
-  void Send(const Destination& dest);
+  // None once the destination's packet and its announcement are on the
+  // disk, and for a destination that can never have one (a bad address,
+  // told on the console); otherwise why it did not get its packet now.
+  std::optional<NotSent> Send(const Destination& dest);
 
  private:
-  // Announces the packet; false when the destination was refused.
-  bool Announce(const Destination& dest, const FidoAddress& to,
-                const FidoAddress& own, const std::string& packet);
+  std::optional<NotSent> Announce(const Destination& dest,
+                                  const FidoAddress& to, const FidoAddress& own,
+                                  const std::string& packet);
 
   const HandlerConfig& config_;
   Console& console_;
   fs::path outfiles_;
 };
 
-void PacketSender::Send(const Destination& dest) {
+// The packet is copied and flushed, with its directory entry, before the
+// mailer is told of it, and the announcement is flushed before the archive
+// goes: whatever moment the power goes, the posts are in the archive or in
+// a whole packet the mailer knows of.
+std::optional<NotSent> PacketSender::Send(const Destination& dest) {
   console_.ShowLine("Sending Data Files to " + dest.address);
   std::optional<FidoAddress> to = SplitAddress(dest.address);
   std::optional<FidoAddress> own = SplitAddress(config_.ownAddress);
@@ -67,53 +81,51 @@ void PacketSender::Send(const Destination& dest) {
     ShowErrorLine(console_, "  ERROR:  Address " +
                                 (to ? config_.ownAddress : dest.address) +
                                 " is not zone:net/node, not sent.");
-    return;
+    return std::nullopt;
   }
   std::optional<std::string> name =
       FreePacketName(outfiles_, dest, config_, console_.clock());
   if (!name) {
     ShowErrorLine(console_, "  ERROR:  No free packet name in Outfiles.");
-    return;
+    return NotSent{base::kIoAccessDenied,
+                   "no free packet name in " + outfiles_.string()};
   }
   std::string packet = (outfiles_ / *name).string();
-  std::error_code ec;
-  fs::copy_file(outfiles_ / kArchiveName, packet,
-                fs::copy_options::overwrite_existing, ec);
-  if (ec) {
+  if (int r = base::CopyToNewFile(outfiles_ / kArchiveName, packet);
+      r != base::kIoOk) {
     // A packet cut short by a full disk must not be sent; the archive stays
     // for the next OUT.
-    ::unlink(packet.c_str());
-    ShowErrorLine(console_, "  ERROR:  " + packet +
-                                " cannot be written: " + ec.message());
-    throw base::RunTimeError(base::IoResultFromErrno(ec.value()),
-                             "cannot write " + packet);
+    ShowErrorLine(console_, "  ERROR:  " + packet + " cannot be written.");
+    throw base::RunTimeError(r, "cannot write " + packet);
   }
-  if (!fs::exists(packet, ec)) {
-    console_.ShowLine(packet + " doesn't exist!");
-    return;
-  }
+  std::optional<NotSent> refused = Announce(dest, *to, *own, packet);
   // A packet no mailer will send is not left behind.
-  if (!Announce(dest, *to, *own, packet)) ::unlink(packet.c_str());
+  if (refused) ::unlink(packet.c_str());
+  return refused;
 }
 
-bool PacketSender::Announce(const Destination& dest, const FidoAddress& to,
-                            const FidoAddress& own, const std::string& packet) {
+std::optional<NotSent> PacketSender::Announce(const Destination& dest,
+                                              const FidoAddress& to,
+                                              const FidoAddress& own,
+                                              const std::string& packet) {
   if (config_.mailer == MailerKind::kBinkd) {
     fs::path flow = FlowFilePath(config_.netmailPath, to, own.zone,
                                  FlavourOf(dest.hold, dest.crash));
     if (QueueInFlowFile(flow, packet, console_.clock()) == QueueResult::kBusy) {
       ShowErrorLine(console_, "  ERROR:  " + BusyFlagPath(flow).string() +
                                   " stays busy, not sent.");
-      return false;
+      return NotSent{base::kIoAccessDenied,
+                     BusyFlagPath(flow).string() + " stayed busy"};
     }
-    return true;
+    return std::nullopt;
   }
   // A subject cut short would name a file that is not there.
   if (AttachSubject(config_.mailer, packet).size() > kMaxSubjectLength) {
     ShowErrorLine(console_, "  ERROR:  " + packet +
                                 " is too long a path for a netmail subject, "
                                 "not sent.");
-    return false;
+    return NotSent{kExitNoConfig,
+                   packet + " is too long a path for a netmail subject"};
   }
   AttachRequest request;
   request.kind = config_.mailer;
@@ -126,7 +138,7 @@ bool PacketSender::Announce(const Destination& dest, const FidoAddress& to,
   request.crash = dest.crash;
   WriteNextMessage(config_.netmailPath,
                    BuildAttachMessage(request, console_.clock().Now()));
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -165,24 +177,56 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
 namespace {
 
 // Sends the archive to every destination, then erases it. An archive that
-// is still there was packed by a run that did not get it all out.
+// is still there was packed by a run that did not get it all out. When a
+// destination could not be given its packet, the archive stays for the
+// next OUT (which sends it to every destination again; the others take its
+// posts as duplicates) and the run ends with the reason.
 void SendArchive(const HandlerConfig& config, Console& console,
                  const fs::path& outfiles,
                  const std::vector<std::string>& route) {
   PacketSender sender(config, console, outfiles);
+  std::optional<NotSent> failed;
   for (const std::string& line : route)
     if (std::optional<Destination> dest = ParseRouteLine(line))
-      sender.Send(*dest);
+      if (std::optional<NotSent> notSent = sender.Send(*dest)) failed = notSent;
   fs::path archive = outfiles / kArchiveName;
+  if (failed) {
+    ShowErrorLine(console, "  ERROR:  " + archive.string() +
+                               " is kept for the next OUT.");
+    throw base::ProgramExit(failed->code, failed->why + "; the posts wait in " +
+                                              archive.string() +
+                                              " for the next OUT");
+  }
   if (::unlink(archive.c_str()) != 0 && errno != ENOENT)
     store::IoFailure(base::IoResultFromErrno(errno), archive);
 }
 
 }  // namespace
 
+std::optional<std::string> PacketPathTooLong(const HandlerConfig& config) {
+  if (config.mailer == MailerKind::kBinkd) return std::nullopt;
+  // Packet names have one length: "MR", six characters, ".", extension.
+  fs::path packet = WorkDirectory(config.homeDir, store::names::kOutfiles) /
+                    ("MR000000." + config.packetExtension);
+  if (AttachSubject(config.mailer, packet.string()).size() <= kMaxSubjectLength)
+    return std::nullopt;
+  return packet.string();
+}
+
 void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir) {
   fs::path outfiles = WorkDirectory(config.homeDir, store::names::kOutfiles);
+  // Nothing is packed for a mailer that could not be told of the packet.
+  if (std::optional<std::string> packet = PacketPathTooLong(config)) {
+    ShowErrorLine(console, "  ERROR:  " + *packet +
+                               " is too long a path for a netmail subject "
+                               "(71 characters); nothing was sent.");
+    throw base::ProgramExit(
+        kExitNoConfig,
+        "packet paths such as " + *packet +
+            " are too long for a netmail subject; move the door directory "
+            "to a shorter path. The queue is kept.");
+  }
   // A packing killed half-way is finished or undone first.
   { store::WallLock recover(dir, {.write = store::Bit(store::kQueue)}); }
   std::error_code ec;

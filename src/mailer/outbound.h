@@ -11,8 +11,16 @@
 // is complete, and TEMP.ZIP goes when it was copied to every destination.
 // A TEMP.ZIP found at the start was packed by a run that did not finish
 // sending it, and is sent first; a destination that had it already gets it
-// again and takes its posts as duplicates.
+// again and takes its posts as duplicates. Each packet is flushed before
+// the mailer is told of it, and the announcement before TEMP.ZIP goes.
+// TEMP.ZIP also stays when a destination could not be given its packet
+// (its busy flag stayed, no packet name was free), and the run ends
+// non-zero. A set-up whose packet paths a netmail subject cannot hold
+// sends nothing and keeps the queue.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "mailer/console.h"
 #include "mailer/handler_config.h"
@@ -23,6 +31,10 @@ namespace murivane::mailer {
 
 void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir);
+
+// For a mailer told of packets by netmail: a packet path of this set-up
+// when a netmail subject (71 characters) cannot hold it; none when it fits.
+std::optional<std::string> PacketPathTooLong(const HandlerConfig& config);
 
 // Packs the data files of Outfiles into Outfiles/TEMP.ZIP and removes them;
 // false when there were none. An archive that cannot be written is a

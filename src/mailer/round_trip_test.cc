@@ -2,6 +2,7 @@
 // by OUT, carried (here: copied) to B's inbound, merged by IN.
 #include <cstdlib>
 
+#include "base/testing/exit_code.h"
 #include "mailer/handler_data.h"
 #include "mailer/inbound.h"
 #include "mailer/netmail.h"
@@ -280,22 +281,72 @@ TEST_F(RoundTripTest, OutboundRefusalsAndNames) {
   EXPECT_FALSE(fs::exists(a.netmail() / "2.MSG"));
 }
 
-TEST_F(RoundTripTest, SubjectThatWouldBeCutIsRefused) {
+// A door directory so deep that a netmail subject cannot hold its packet
+// paths: OUT says so and sends nothing, and the queue waits until the
+// directory has a shorter path.
+TEST_F(RoundTripTest, APathTooLongForASubjectKeepsTheQueue) {
   Wall deep;
   fs::path home = deep / std::string(60, 'd');
   fs::create_directories(home);
-  testing::WriteText(home / "IBBS.CFG",
-                     "W\r\n1:1/1\r\nnm\r\nin\r\nMRV\r\nDBRIDGE\r\n");
   testing::WriteText(home / "ROUTE.CFG", "1:1/2\r\n");
-  LoadHandlerConfig(console, home);
+  auto configure = [&](const fs::path& at) {
+    testing::WriteText(at / "IBBS.CFG", "W\r\n1:1/1\r\n" +
+                                            (deep / "nm").string() +
+                                            "\r\nin\r\nMRV\r\nDBRIDGE\r\n");
+    return LoadHandlerConfig(console, at);
+  };
+  HandlerConfig config = configure(home);
+  EXPECT_TRUE(PacketPathTooLong(config));
+  Wall author;
+  DupeEntry f = Queue(author, Author("Ann"), 1, Text({"kept"}));
+  fs::copy(author / "Outfiles", home / "Outfiles");
   store::DataDir dir(home, clock);
-  WriteRecordFile<DupeEntry>(home / "Outfiles/DUPE.DAT", {1});
-  ProcessOutbound(LoadHandlerConfig(console, home), console, dir);
+  EXPECT_EQ(base::ExitCodeOf([&] { ProcessOutbound(config, console, dir); }),
+            kExitNoConfig);
   EXPECT_NE(out.str().find("is too long a path for a netmail subject"),
             std::string::npos);
-  EXPECT_TRUE(fs::is_empty(home / "nm"));
-  for (const auto& e : fs::directory_iterator(home / "Outfiles"))
-    ADD_FAILURE() << "left behind: " << e.path();
+  EXPECT_TRUE(fs::is_empty(deep / "nm"));
+  EXPECT_EQ(ReadRecordFile<DupeEntry>(home / "Outfiles/DUPE.DAT"),
+            std::vector<DupeEntry>{f});
+  EXPECT_FALSE(fs::exists(home / "Outfiles/TEMP.ZIP"));
+
+  fs::path shorter = deep / "w";
+  fs::rename(home, shorter);
+  config = configure(shorter);
+  EXPECT_FALSE(PacketPathTooLong(config));
+  store::DataDir moved(shorter, clock);
+  ProcessOutbound(config, console, moved);
+  std::optional<StoredMessage> msg =
+      DecodeStoredMessage(testing::ReadBytes(deep / "nm" / "1.MSG"));
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(fs::path(msg->subject).parent_path(), shorter / "Outfiles");
+  EXPECT_TRUE(fs::exists(msg->subject));
+  EXPECT_FALSE(fs::exists(shorter / "Outfiles/DUPE.DAT"));
+}
+
+// binkd holds the destination's busy flag for longer than OUT waits: the
+// packed queue stays for the next OUT, which gets it out.
+TEST_F(RoundTripTest, ADestinationStillBusyKeepsThePackedQueue) {
+  a.WriteConfig("1:234/56", "BINKD", {"1:234/57"});
+  Queue(a, Author("Ann"), 3, Text({"waits"}));
+  fs::create_directories(a.netmail());
+  testing::WriteText(a.netmail() / "00ea0039.bsy", "binkd\n");
+  store::DataDir dir(a.home(), clock);
+  EXPECT_EQ(base::ExitCodeOf([&] { ProcessOutbound(Load(a), console, dir); }),
+            base::kIoAccessDenied);
+  EXPECT_TRUE(fs::exists(a / "Outfiles/TEMP.ZIP"));
+  EXPECT_TRUE(Packets(a).empty());
+  EXPECT_TRUE(DataFiles(a, "Outfiles").empty());
+
+  fs::remove(a.netmail() / "00ea0039.bsy");
+  Out(a);
+  EXPECT_FALSE(fs::exists(a / "Outfiles/TEMP.ZIP"));
+  ASSERT_EQ(Packets(a).size(), 1u);
+  Carry(Packets(a)[0], b);
+  In(b);
+  std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(b / "Msgs.Dat");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(Texts(b, posts[1]), std::vector<std::string>{"waits"});
 }
 
 TEST_F(RoundTripTest, BinkdKindQueuesInTheFlowFile) {

@@ -1,12 +1,14 @@
 #include "store/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <set>
 
+#include "base/byte_stream.h"
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
@@ -21,80 +23,8 @@ constexpr std::size_t kHeaderSize = 13;
 // packets; anything bigger is damage.
 constexpr std::size_t kMaxEntries = 4096;
 
-std::uint32_t Fnv1a(std::span<const std::uint8_t> bytes) {
-  std::uint32_t h = 2166136261u;
-  for (std::uint8_t b : bytes) {
-    h ^= b;
-    h *= 16777619u;
-  }
-  return h;
-}
-
-class Writer {
- public:
-  void Bytes(std::span<const std::uint8_t> b) {
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  void Text(std::string_view s) {
-    U16(static_cast<std::uint16_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
-  }
-  void U8(std::uint8_t v) { out.push_back(v); }
-  void U16(std::uint16_t v) {
-    const std::size_t at = Grow(2);
-    base::PutU16(out, at, v);
-  }
-  void U32(std::uint32_t v) {
-    const std::size_t at = Grow(4);
-    base::PutU32(out, at, v);
-  }
-  void U64(std::uint64_t v) {
-    const std::size_t at = Grow(8);
-    base::PutU64(out, at, v);
-  }
-  std::vector<std::uint8_t> out;
-
- private:
-  // Room for `n` more bytes; where they start.
-  std::size_t Grow(std::size_t n) {
-    out.resize(out.size() + n);
-    return out.size() - n;
-  }
-};
-
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
-  bool Has(std::size_t n) const { return in_.size() - at_ >= n; }
-  std::uint8_t U8() { return in_[at_++]; }
-  std::uint16_t U16() { return Advance(base::GetU16(in_, at_), 2); }
-  std::uint64_t U64() { return Advance(base::GetU64(in_, at_), 8); }
-  std::optional<std::string> Text() {
-    if (!Has(2)) return std::nullopt;
-    std::size_t n = U16();
-    if (!Has(n)) return std::nullopt;
-    std::string s(reinterpret_cast<const char*>(in_.data() + at_), n);
-    at_ += n;
-    return s;
-  }
-  std::optional<std::vector<std::uint8_t>> Bytes(std::size_t n) {
-    if (!Has(n)) return std::nullopt;
-    std::vector<std::uint8_t> b(in_.begin() + static_cast<long>(at_),
-                                in_.begin() + static_cast<long>(at_ + n));
-    at_ += n;
-    return b;
-  }
-  bool AtEnd() const { return at_ == in_.size(); }
-
- private:
-  template <class T>
-  T Advance(T value, std::size_t width) {
-    at_ += width;
-    return value;
-  }
-  std::span<const std::uint8_t> in_;
-  std::size_t at_ = 0;
-};
+using Reader = base::ByteReader;
+using Writer = base::ByteWriter;
 
 using Kind = JournalEntry::Kind;
 
@@ -194,6 +124,11 @@ void Redo(const std::filesystem::path& dir, const JournalEntry& e) {
   }
 }
 
+bool Exists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 JournalEntry JournalEntry::Appended(std::string path, std::int64_t sizeBefore) {
@@ -262,14 +197,15 @@ std::vector<std::uint8_t> EncodeJournal(const Journal& journal) {
         break;
     }
   }
-  w.U32(Fnv1a(w.out));
+  w.U32(base::Fnv1a32(w.out));
   return w.out;
 }
 
 std::optional<Journal> DecodeJournal(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize + 4) return std::nullopt;
   std::span<const std::uint8_t> body = bytes.first(bytes.size() - 4);
-  if (Fnv1a(body) != base::GetU32(bytes, bytes.size() - 4)) return std::nullopt;
+  if (base::Fnv1a32(body) != base::GetU32(bytes, bytes.size() - 4))
+    return std::nullopt;
   if (!std::equal(kMagic.begin(), kMagic.end(), body.begin()))
     return std::nullopt;
   Reader r(body.subspan(kMagic.size()));
@@ -321,11 +257,17 @@ void WriteJournal(const std::filesystem::path& dir, const Journal& journal,
 void RecoverJournal(const std::filesystem::path& dir, const Journal& journal,
                     bool lazyRemoval) {
   std::set<std::filesystem::path> dirs = {dir};
+  // A new version that is neither beside its file nor in its place was
+  // lost (the journal reached the disk before it did): then nothing is
+  // erased, since what would go may be all that is left of it.
+  bool copyLost = false;
   for (const JournalEntry& e : journal.entries) {
     if (journal.phase == JournalPhase::kUndo)
       Undo(dir, e);
-    else
+    else if (e.kind != Kind::kErase || !copyLost)
       Redo(dir, e);
+    if (e.kind == Kind::kRename && !Exists(JournalPath(dir, e.target)))
+      copyLost = true;
     dirs.insert(JournalPath(dir, e.path).parent_path());
   }
   for (const std::filesystem::path& d : dirs) base::SyncDirectory(d);

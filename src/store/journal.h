@@ -20,7 +20,9 @@
 //
 // Undo cuts every appended file back to its size (removing it when it did
 // not exist) and removes every new version. Redo renames, writes and
-// erases again; each step is harmless to repeat.
+// erases again; each step is harmless to repeat. A redo whose new version
+// is found neither beside its file nor in its place erases nothing: the
+// erasures would take what the lost copy held.
 #pragma once
 
 #include <cstdint>

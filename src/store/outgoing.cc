@@ -78,7 +78,7 @@ bool QueuePost(Transaction& t, DupeEntry fingerprint,
 bool WriteOutgoingCopies(DataDir& dir, DupeEntry fingerprint,
                          std::span<const PostLine> lines, PostHeader header,
                          const UserRecord& author) {
-  Transaction t(dir, {.write = Bit(kQueue)});
+  Transaction t(dir, {.write = Bit(kQueue)}, Durability::kLog);
   t.Begin({kQueuedPostFiles.begin(), kQueuedPostFiles.end()}, {});
   if (!QueuePost(t, fingerprint, lines, header, author)) return false;
   t.Commit();

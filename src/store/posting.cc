@@ -1,6 +1,7 @@
 // Saving a post: its lines, its header and, when it is sent out, its
 // fingerprint and queued copy, all in one transaction, so that a post is
-// stored whole or not at all, and is on the disk before the caller is told.
+// stored whole or not at all, and is on the disk before the caller is told:
+// one flush of the write-ahead log, the data files flushed later.
 #include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/post_append.h"
@@ -22,7 +23,8 @@ PostHeader WallData::SavePost(std::span<const PostLine> lines, bool anonymous,
   unsigned write = Bit(kUsers) | Bit(kPosts) | Bit(kDupes);
   if (send) write |= Bit(kQueue);
   Transaction t(dir_,
-                {.read = Bit(kSettings) | Bit(kSignatures), .write = write});
+                {.read = Bit(kSettings) | Bit(kSignatures), .write = write},
+                Durability::kLog);
   RefreshLocked(t.lock());
   std::vector<std::string_view> appends = {names::kUsers, names::kMsgTxt,
                                            names::kMsgs, names::kDupe};

@@ -11,6 +11,7 @@
 #include "store/file_names.h"
 #include "store/post_matching.h"
 #include "store/record_merge.h"
+#include "store/transaction.h"
 #include "store/wall_data.h"
 
 namespace murivane::store {
@@ -47,11 +48,6 @@ std::vector<PostKey> KeysOf(const PostList& posts, const UserList& users) {
          known ? users[static_cast<std::size_t>(p.author - 1)].name : ""});
   }
   return keys;
-}
-
-void Sync(SharedFile& file) {
-  if (int r = file.file().SyncData(); r != base::kIoOk)
-    IoFailure(r, file.path());
 }
 
 // True while another process runs daily maintenance.
@@ -210,9 +206,12 @@ void WallData::StartSession(NodeId nodeId) {
       notice_->ShowMaintenanceNotice();
   };
   {
+    // A new installation erases the data files: no replay of the log may
+    // reach them afterwards.
     WallLock lock(dir_,
                   {.read = Bit(kMaintenance),
-                   .write = kListResources | Bit(kDupes) | Bit(kInuse)},
+                   .write = kListResources | Bit(kDupes) | Bit(kInuse),
+                   .emptyLog = !dir_.Exists(names::kSysInfo)},
                   notice);
     StartLocked(lock);
   }
@@ -234,64 +233,72 @@ void WallData::FindOrAddUser(std::string_view callerName) {
 
 // The lists are read again under the lock first, so that the new user's
 // number is the record where it lands even when another node added a user
-// since this session started.
+// since this session started. The record goes through the write-ahead log
+// like every append, so that a power cut leaves it whole or not at all.
 int WallData::AddUser(std::string_view name) {
-  WallLock lock(dir_, {.read = kListResources, .write = Bit(kUsers)});
-  RefreshLocked(lock);
+  Transaction t(dir_, {.read = kListResources, .write = Bit(kUsers)},
+                Durability::kLog);
+  RefreshLocked(t.lock());
   std::string key = base::CutTo(name, kNameLength);
   if (int found = FindUser(key)) return found;
   if (users.size() >= static_cast<std::size_t>(INT16_MAX))
     throw base::RunTimeError(201, "user numbers out of range");
-  lock.Touch(Bit(kUsers));
-  OpenResult file =
-      dir_.OpenShared(names::kUsers, kUserRecordSize, OpenKind::kOpenOrCreate);
+  t.Begin({names::kUsers}, {});
   UserRecord added = NewUser(name, users.empty(), today());
-  file.file.AppendRecord(added);
-  Sync(file.file);
+  t.Append(names::kUsers, kUserRecordSize).AppendRecord(added);
+  t.Commit();
   users.push_back(added);
-  RememberCounters(lock);
+  RememberCounters(t.lock());
   return userCount();
 }
 
-void WallData::WriteBackLocked(WallLock& lock) {
-  if (settings != settingsBase_ || !settingsInFile_) {
-    lock.Touch(Bit(kSettings));
-    OpenResult info = dir_.OpenShared(names::kSysInfo, kSystemSettingsSize,
-                                      OpenKind::kOpenOrCreate);
-    std::uint8_t buf[kSystemSettingsSize] = {};
-    Encode(settings, buf);
-    info.file.WriteRecord(0, buf);
-    if (int r = info.file.file().Truncate(kSystemSettingsSize))
-      IoFailure(r, info.file.path());
-    Sync(info.file);
+void WallData::WriteBack(Transaction& t) {
+  const bool settingsChanged = settings != settingsBase_ || !settingsInFile_;
+  if (settingsChanged) {
+    std::vector<std::uint8_t> bytes(kSystemSettingsSize);
+    Encode(settings, bytes);
+    t.WriteAtCommit(names::kSysInfo, 0, std::move(bytes));
+  }
+  const UserRecord* me = currentUser_ != 0 ? UserAt(currentUser_) : nullptr;
+  const bool callerChanged =
+      me != nullptr && callerBase_ && *me != *callerBase_;
+  if (callerChanged) {
+    std::vector<std::uint8_t> bytes(kUserRecordSize);
+    Encode(*me, bytes);
+    t.WriteAtCommit(
+        names::kUsers,
+        static_cast<std::uint64_t>(currentUser_ - 1) * kUserRecordSize,
+        std::move(bytes));
+  }
+  t.Commit();
+  if (settingsChanged) {
     settingsBase_ = settings;
     settingsInFile_ = true;
   }
-  const UserRecord* me = currentUser_ != 0 ? UserAt(currentUser_) : nullptr;
-  if (me != nullptr && callerBase_ && *me != *callerBase_) {
-    lock.Touch(Bit(kUsers));
-    OpenResult file =
-        dir_.OpenShared(names::kUsers, kUserRecordSize, OpenKind::kMustExist);
-    std::uint8_t buf[kUserRecordSize] = {};
-    Encode(*me, buf);
-    file.file.WriteRecord(static_cast<std::uint64_t>(currentUser_ - 1), buf);
-    Sync(file.file);
-    callerBase_ = *me;
-  }
-  RememberCounters(lock);
+  if (callerChanged) callerBase_ = *me;
+  RememberCounters(t.lock());
 }
 
 void WallData::EndSession() {
   if (!enteredInuse_) return;
   {
-    WallLock lock(dir_, {.read = kListResources,
-                         .write = Bit(kSettings) | Bit(kUsers) | Bit(kInuse)});
+    Transaction t(dir_,
+                  {.read = kListResources,
+                   .write = Bit(kSettings) | Bit(kUsers) | Bit(kInuse)},
+                  Durability::kLog);
     if (sessionLoaded_) {
-      RefreshLocked(lock);
-      WriteBackLocked(lock);
+      RefreshLocked(t.lock());
+      WriteBack(t);
     }
-    LeaveInuse(lock, nodeId_);
+    LeaveInuse(t.lock(), nodeId_);
     enteredInuse_ = false;
+  }
+  // The caller has gone: now is the time to flush the data files and empty
+  // the write-ahead log, unless another program is busy with them (then it
+  // or the next one does).
+  {
+    WallLock flush(dir_, {.write = Bit(kJournal), .emptyLog = true},
+                   WallLock::IfFree{});
   }
   presence_.reset();
 }

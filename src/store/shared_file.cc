@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace murivane::store {
@@ -18,22 +20,52 @@ void IoFailure(int result, const std::filesystem::path& path,
   throw base::RunTimeError(result, "I/O error on " + path.string(), where);
 }
 
-std::uint64_t SharedFile::RecordCount() const {
+std::uint64_t SharedFile::Bytes() const {
+  if (staged_) return staged_->offset + staged_->bytes.size();
   std::uint64_t size = 0;
   if (int r = file_.Size(size); r != kIoOk) IoFailure(r, path_);
-  return size / recordSize_;
+  return size;
 }
+
+void SharedFile::Stage() {
+  // A file not made yet starts empty.
+  if (!staged_)
+    staged_ = Staged{isOpen() ? RecordCount() * recordSize_ : 0, {}};
+}
+
+std::uint64_t SharedFile::RecordCount() const { return Bytes() / recordSize_; }
 
 void SharedFile::ReadRecord(std::uint64_t index,
                             std::span<std::uint8_t> out) const {
-  if (int r = file_.ReadAt(index * recordSize_, out); r != kIoOk)
-    IoFailure(r, path_);
+  const std::uint64_t at = index * recordSize_;
+  if (staged_ && at + out.size() > staged_->offset) {
+    if (at < staged_->offset || at + out.size() > Bytes())
+      IoFailure(base::kIoDiskRead, path_);
+    std::copy_n(staged_->bytes.begin() +
+                    static_cast<std::ptrdiff_t>(at - staged_->offset),
+                out.size(), out.begin());
+    return;
+  }
+  if (int r = file_.ReadAt(at, out); r != kIoOk) IoFailure(r, path_);
 }
 
 void SharedFile::WriteRecord(std::uint64_t index,
                              std::span<const std::uint8_t> data) {
-  if (int r = file_.WriteAt(index * recordSize_, data); r != kIoOk)
-    IoFailure(r, path_);
+  const std::uint64_t at = index * recordSize_;
+  if (staged_) {
+    // Only appends are staged; a change in place goes through the log as
+    // a write of its own.
+    if (at < staged_->offset)
+      throw std::logic_error("staged file written before its end: " +
+                             path_.string());
+    std::vector<std::uint8_t>& bytes = staged_->bytes;
+    const std::size_t from = static_cast<std::size_t>(at - staged_->offset);
+    if (bytes.size() < from + data.size()) bytes.resize(from + data.size());
+    std::copy(data.begin(), data.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(from));
+    return;
+  }
+  if (int r = file_.WriteAt(at, data); r != kIoOk) IoFailure(r, path_);
 }
 
 void SharedFile::Append(std::span<const std::uint8_t> data) {
@@ -42,12 +74,17 @@ void SharedFile::Append(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> SharedFile::ReadAllBytes() const {
+  if (staged_ && !isOpen()) return staged_->bytes;
   std::uint64_t size = 0;
   if (int r = file_.Size(size); r != kIoOk) IoFailure(r, path_);
   std::vector<std::uint8_t> bytes(size);
   ssize_t n = base::ReadSome(file_.fd(), 0, bytes);
   if (n < 0) IoFailure(base::IoResultFromErrno(errno), path_);
   bytes.resize(static_cast<std::size_t>(n));
+  if (staged_) {
+    bytes.resize(std::min<std::size_t>(bytes.size(), staged_->offset));
+    bytes.insert(bytes.end(), staged_->bytes.begin(), staged_->bytes.end());
+  }
   return bytes;
 }
 

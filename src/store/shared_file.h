@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,16 @@ class SharedFile {
   base::File& file() { return file_; }
   void Close() { file_.Close(); }
 
+  // From here on, writes at or behind the end of the file's whole records
+  // are kept in memory instead of written (the appends of a change made
+  // through the write-ahead log); record counts and reads see them.
+  void Stage();
+  struct Staged {
+    std::uint64_t offset = 0;  // where they go in the file
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::optional<Staged>& staged() const { return staged_; }
+
   // Whole records in the file; a partial record at the end does not count.
   std::uint64_t RecordCount() const;
   void ReadRecord(std::uint64_t index, std::span<std::uint8_t> out) const;
@@ -76,9 +87,12 @@ class SharedFile {
   }
 
  private:
+  std::uint64_t Bytes() const;
+
   base::File file_;
   std::filesystem::path path_;
   std::size_t recordSize_ = 1;
+  std::optional<Staged> staged_;
 };
 
 struct OpenResult {

@@ -107,7 +107,7 @@ TEST_F(TransactionTest, AKilledUndoIsUndoneByTheNextToTakeAResource) {
                 static_cast<std::uint16_t>(Bit(kDupes) | Bit(kUsers)),
                 {JournalEntry::Appended("Dupe.Dat", 8),
                  JournalEntry::NewVersion("Users.Dat.new")}});
-  Write<DupeEntry>(names::kDupe, {1, 2, 3, 4});
+  WriteRecordFile<DupeEntry>(tmp / "Dupe.Dat", {1, 2, 3, 4});
   {
     // A reader of something else leaves it alone.
     WallLock other(dir, {.read = Bit(kPosts)});
@@ -139,6 +139,22 @@ TEST_F(TransactionTest, AKilledRedoIsFinished) {
   EXPECT_EQ(Read<PostLine>(names::kMsgTxt), Lines("new", 2));
   EXPECT_EQ(Read<PostHeader>(names::kMsgs).size(), 2u);
   EXPECT_EQ(Read<UserRecord>(names::kUsers).at(0).name, "Ann");  // done
+}
+
+// A redo journal that reached the disk before the new version it renames
+// (a power cut): the copy is gone, so what it was a copy of stays.
+TEST_F(TransactionTest, ARedoWhoseCopyIsLostErasesNothing) {
+  std::filesystem::create_directory(tmp / "Outfiles");
+  Write<DupeEntry>(names::kOutDupe, {5});
+  WriteJournal(
+      tmp.path(),
+      {JournalPhase::kRedo,
+       static_cast<std::uint16_t>(Bit(kQueue)),
+       {JournalEntry::Rename("Outfiles/TEMP.ZIP.new", "Outfiles/TEMP.ZIP"),
+        JournalEntry::Erase("Outfiles/DUPE.DAT")}});
+  WallLock lock(dir, {.read = Bit(kQueue)});
+  EXPECT_FALSE(JournalThere());
+  EXPECT_EQ(Read<DupeEntry>(names::kOutDupe), std::vector<DupeEntry>{5});
 }
 
 TEST_F(TransactionTest, ReplaceFileTakesItsResource) {

@@ -179,7 +179,7 @@ class WallData {
   void PurgePosts(bool& changed);
   void PurgeUsers(bool& changed);
   bool Inactive(const UserRecord& user, const StoredDate& now) const;
-  void WriteBackLocked(WallLock& lock);
+  void WriteBack(Transaction& t);
   int ResolveLocked(const PostRef& post);
   bool SameLines(const PostHeader& header, std::span<const PostLine> lines);
   void RewriteUsersAndPosts(Transaction& t);

@@ -104,7 +104,7 @@ bool WallData::RemovePost(const PostRef& post,
 }
 
 bool WallData::SetAnonymous(const PostRef& post, bool anonymous) {
-  Transaction t(dir_, kPostChange);
+  Transaction t(dir_, kPostChange, Durability::kLog);
   RefreshLocked(t.lock());
   int n = ResolveLocked(post);
   if (n == 0) return false;
@@ -122,7 +122,7 @@ bool WallData::SetAnonymous(const PostRef& post, bool anonymous) {
 // the next compaction.
 bool WallData::ReplacePostLines(const PostRef& post,
                                 std::span<const PostLine> lines) {
-  Transaction t(dir_, kPostChange);
+  Transaction t(dir_, kPostChange, Durability::kLog);
   RefreshLocked(t.lock());
   int n = ResolveLocked(post);
   if (n == 0) return false;
@@ -139,7 +139,7 @@ bool WallData::ReplacePostLines(const PostRef& post,
 }
 
 bool WallData::ChangeUser(const UserRecord& before, const UserRecord& after) {
-  Transaction t(dir_, kUserChange);
+  Transaction t(dir_, kUserChange, Durability::kLog);
   RefreshLocked(t.lock());
   int n = FindUser(before.name);
   if (n == 0) return false;

@@ -7,23 +7,14 @@
 
 #include "base/le_codec.h"
 #include "store/file_names.h"
+#include "store/file_resources.h"
 #include "store/journal.h"
+#include "store/write_ahead_log.h"
 
 namespace murivane::store {
 namespace {
 
 constexpr unsigned kAll = (1u << kResourceCount) - 1;
-
-// The files a resource's transactions write anew (name + ".new").
-struct RewrittenFile {
-  Resource resource;
-  std::string_view name;
-};
-constexpr RewrittenFile kRewrittenFiles[] = {
-    {kSettings, names::kSysInfo}, {kUsers, names::kUsers},
-    {kPosts, names::kMsgs},       {kPosts, names::kMsgTxt},
-    {kSignatures, names::kSig},   {kDupes, names::kDupe},
-    {kQueue, names::kPackedQueue}};
 
 // None when there is no such file.
 std::optional<std::vector<std::uint8_t>> ReadWhole(
@@ -55,11 +46,8 @@ WallLock::WallLock(DataDir& dir, LockRequest request,
   request.read &= ~request.write;
   for (int attempt = 1;;) {
     if (TryTake(request)) {
-      unsigned more = RecoverJournal();
-      if (more == 0) {
-        ClearLeftVersions();
-        return;
-      }
+      unsigned more = Recover(request);
+      if (more == 0) return;
       // Recovering needs more than this lock holds: take the wider lock.
       ReleaseAll();
       request.write |= more;
@@ -76,7 +64,27 @@ WallLock::WallLock(DataDir& dir, LockRequest request,
   }
 }
 
+WallLock::WallLock(DataDir& dir, LockRequest request, IfFree)
+    : dir_(dir), file_(OpenLockFile(dir)) {
+  request.read &= ~request.write;
+  // Each widening adds resources, so this ends.
+  while (TryTake(request)) {
+    unsigned more = Recover(request);
+    if (more == 0) return;
+    ReleaseAll();
+    request.write |= more;
+    request.read &= ~request.write;
+  }
+}
+
 WallLock::~WallLock() { ReleaseAll(); }
+
+unsigned WallLock::Recover(const LockRequest& request) {
+  unsigned more = RecoverJournal();
+  if (more == 0) more = RecoverLog(request.emptyLog);
+  if (more == 0) ClearLeftVersions();
+  return more;
+}
 
 bool WallLock::TryTake(const LockRequest& request) {
   for (unsigned r = 0; r < kResourceCount; ++r) {
@@ -100,7 +108,7 @@ void WallLock::ReleaseAll() {
 // New versions that a program killed before its commit left behind: no one
 // else writes them while this lock holds their resource.
 void WallLock::ClearLeftVersions() {
-  for (const RewrittenFile& f : kRewrittenFiles) {
+  for (const DataFile& f : kDataFiles) {
     if (!HoldsForWriting(f.resource)) continue;
     std::error_code ignored;
     std::filesystem::remove(dir_.PathOf(f.name).string() + ".new", ignored);
@@ -153,6 +161,26 @@ unsigned WallLock::RecoverJournal() {
   if ((held_.write & needed) != needed) return needed;
   Touch(named);
   store::RecoverJournal(dir_.dir(), *journal);
+  return 0;
+}
+
+// The log's records are the truth for the bytes they name. Files of a held
+// resource that do not hold them were left so by a writer that died before
+// it wrote them all, or by a power cut before the system wrote them out:
+// the log is written into the files again, which is harmless to repeat,
+// and emptied.
+unsigned WallLock::RecoverLog(bool empty) {
+  LogContents log = ReadLog(dir_.dir());
+  if (log.empty()) return 0;
+  const bool inFiles = LogInFiles(dir_.dir(), log, held_.read | held_.write);
+  if (inFiles && !empty) return 0;
+  const unsigned needed = log.resources | Bit(kJournal);
+  if ((held_.write & needed) != needed) return needed;
+  if (!inFiles) {
+    Touch(log.resources);  // lists read before are stale
+    ReplayLog(dir_.dir(), log);
+  }
+  EmptyLog(dir_.dir(), log);
   return 0;
 }
 

@@ -47,6 +47,10 @@ constexpr unsigned Bit(Resource r) { return 1u << r; }
 struct LockRequest {
   unsigned read = 0;
   unsigned write = 0;
+  // The write-ahead log is emptied into the files before the lock is
+  // handed over, so that no replay of an older record can reach a file
+  // that is then written anew or erased.
+  bool emptyLog = false;
 };
 
 inline constexpr int kLockTries = 100;
@@ -69,15 +73,23 @@ class WallLock {
   // first busy try.
   //
   // A journal left by a program that died while it held some of these
-  // resources is finished or undone before the lock is handed over; to do
-  // that the lock widens to the resources the journal names.
+  // resources is finished or undone before the lock is handed over, and
+  // the write-ahead log's records of them are made sure to be in the files
+  // (and the log emptied, when the request asks for it); to do that the
+  // lock widens to the resources the journal or the log names.
   WallLock(DataDir& dir, LockRequest request,
            const std::function<void()>& onFirstFailure = {});
+  // Takes the request only if it is free now (and what recovering needs
+  // with it); otherwise holds nothing. taken() tells.
+  struct IfFree {};
+  WallLock(DataDir& dir, LockRequest request, IfFree);
   ~WallLock();
   WallLock(const WallLock&) = delete;
   WallLock& operator=(const WallLock&) = delete;
 
   DataDir& dir() { return dir_; }
+  bool taken() const { return (held_.read | held_.write) != 0; }
+  const LockRequest& held() const { return held_; }
   bool Holds(Resource r) const { return ((held_.read | held_.write) >> r) & 1; }
   bool HoldsForWriting(Resource r) const { return (held_.write >> r) & 1; }
 
@@ -92,6 +104,9 @@ class WallLock {
   // 0 when there is nothing to recover or it was recovered; otherwise the
   // resources (bits) the lock must also hold for writing to recover it.
   unsigned RecoverJournal();
+  unsigned RecoverLog(bool empty);
+  // What taking `request` needs on top, once it is taken; 0 when nothing.
+  unsigned Recover(const LockRequest& request);
   void ClearLeftVersions();
 
   DataDir& dir_;

@@ -117,7 +117,8 @@ void WriteDemoWall(const std::filesystem::path& dir, base::Clock& clock) {
                          "Far Away BBS",
                          std::string(1, C(13)) + std::string(11, kKeep)}});
   {
-    store::Transaction t(data, {.write = store::Bit(store::kPosts)});
+    store::Transaction t(data, {.write = store::Bit(store::kPosts)},
+                         store::Durability::kLog);
     t.Begin({store::names::kMsgTxt, store::names::kMsgs}, {});
     for (const DemoPost& p : Posts()) {
       store::PostHeader h;

@@ -59,8 +59,12 @@ class WallFixture : public ::testing::Test {
     return d;
   }
 
+  // Writes a data file behind the store's back. What the write-ahead log
+  // holds goes into the files first, as when the last program leaves the
+  // wall, so that no replay of it reaches what is written here.
   template <class Record>
   void Write(std::string_view name, const std::vector<Record>& records) {
+    { WallLock settled(dir, {.write = Bit(kJournal), .emptyLog = true}); }
     WriteRecordFile(tmp / std::string(name), records);
   }
 
