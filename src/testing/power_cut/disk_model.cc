@@ -97,6 +97,8 @@ void DiskModel::LoadText(std::string_view log) {
   }
   records_ = std::move(records);
   cuts_ = std::move(cuts);
+  replay_ = snapshot_;
+  replayed_ = 0;
 }
 
 std::size_t DiskModel::RecordsBefore(std::size_t cut) const {
@@ -106,11 +108,14 @@ std::size_t DiskModel::RecordsBefore(std::size_t cut) const {
   return cut < cuts_.size() ? cuts_[cut] : records_.size();
 }
 
-DiskState DiskModel::StateAt(std::size_t cut) const {
+const DiskState& DiskModel::StateAt(std::size_t cut) const {
   std::size_t end = RecordsBefore(cut);
-  DiskState state = snapshot_;
-  for (std::size_t i = 0; i < end; ++i) state.Apply(records_[i]);
-  return state;
+  if (end < replayed_) {
+    replay_ = snapshot_;
+    replayed_ = 0;
+  }
+  for (; replayed_ < end; ++replayed_) replay_.Apply(records_[replayed_]);
+  return replay_;
 }
 
 std::string DiskModel::Describe(std::size_t cut) const {

@@ -70,14 +70,19 @@ class DiskModel {
                    const std::filesystem::path& target) const;
 
  private:
-  explicit DiskModel(DiskState snapshot) : snapshot_(std::move(snapshot)) {}
+  explicit DiskModel(DiskState snapshot)
+      : snapshot_(snapshot), replay_(std::move(snapshot)) {}
   // The number of records before cut `cut`.
   std::size_t RecordsBefore(std::size_t cut) const;
-  DiskState StateAt(std::size_t cut) const;
+  const DiskState& StateAt(std::size_t cut) const;
 
   DiskState snapshot_;
   std::vector<PowerRecord> records_;
   std::vector<std::size_t> cuts_;  // the record of each cut point
+  // The state after the first `replayed` records, kept so that cuts
+  // visited in order cost one replay in all.
+  mutable DiskState replay_;
+  mutable std::size_t replayed_ = 0;
 };
 
 }  // namespace murivane::testing::power_cut

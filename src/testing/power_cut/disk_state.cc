@@ -8,7 +8,7 @@
 namespace murivane::testing::power_cut {
 namespace {
 
-// Apply names the record.
+// Thrown where the record is not at hand: Apply adds which one it was.
 [[noreturn]] void Parted(const std::string& why) {
   throw std::runtime_error(why);
 }
@@ -173,8 +173,13 @@ void DiskState::Open(const PowerRecord& record) {
     return;
   }
   auto [dir, name] = Parent(record.path);
-  if (inodes_[dir].entries.count(name) != 0)
+  auto entry = inodes_[dir].entries.find(name);
+  if (entry != inodes_[dir].entries.end()) {
+    // Another process made it between this one's look and its open.
+    auto known = identities_.find({record.device, record.inode});
+    if (known != identities_.end() && known->second == entry->second) return;
     Parted("made anew, but the model has it already");
+  }
   std::size_t inode =
       NewInode(record.directory, static_cast<std::uint32_t>(record.mode));
   inodes_[dir].entries[name] = inode;
