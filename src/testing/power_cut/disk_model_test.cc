@@ -316,5 +316,17 @@ TEST_F(DiskModelTest, ALogThatDoesNotFitTheSnapshotIsRefused) {
   }
 }
 
+// Two processes opening one name with O_CREAT at once may both find it
+// missing: the second open is of the file the first made.
+TEST_F(DiskModelTest, AFileTwoProcessesMadeAtOnceIsOneFile) {
+  DiskModel model = DiskModel::Snapshot(root());
+  const std::string file =
+      " call=open path=" + root().string() + "/a dev=1 ino=2 fd=3";
+  model.LoadText("open pid=1" + file + " mode=420 dir=0 created=1\n" +
+                 "open pid=2" + file + " mode=420 dir=0 created=1\n" +
+                 "write pid=2" + file + " off=0 data=6f6e65\n");
+  EXPECT_EQ(At(model, model.size(), Variant::kAsRun), (Tree{{"a", "one"}}));
+}
+
 }  // namespace
 }  // namespace murivane::testing::power_cut
