@@ -75,7 +75,7 @@ class Formatted {
     va_end(copy);
   }
 
-  void Record(const char* call, FILE* stream) {
+  void RecordOn(const char* call, FILE* stream) {
     if (scratch_.data() != nullptr)
       RecordStream(call, stream, scratch_.data(), size_);
   }
@@ -203,14 +203,14 @@ SHIM_EXPORT int putchar(int c) {
 SHIM_EXPORT int vfprintf(FILE* stream, const char* format, va_list arguments) {
   Formatted text(format, arguments);
   int result = REAL(vfprintf)(stream, format, arguments);
-  if (result >= 0) text.Record("vfprintf", stream);
+  if (result >= 0) text.RecordOn("vfprintf", stream);
   return result;
 }
 
 SHIM_EXPORT int vprintf(const char* format, va_list arguments) {
   Formatted text(format, arguments);
   int result = REAL(vfprintf)(stdout, format, arguments);
-  if (result >= 0) text.Record("vprintf", stdout);
+  if (result >= 0) text.RecordOn("vprintf", stdout);
   return result;
 }
 
@@ -220,7 +220,7 @@ SHIM_EXPORT int fprintf(FILE* stream, const char* format, ...) {
   Formatted text(format, arguments);
   int result = REAL(vfprintf)(stream, format, arguments);
   va_end(arguments);
-  if (result >= 0) text.Record("fprintf", stream);
+  if (result >= 0) text.RecordOn("fprintf", stream);
   return result;
 }
 
@@ -230,7 +230,7 @@ SHIM_EXPORT int printf(const char* format, ...) {
   Formatted text(format, arguments);
   int result = REAL(vfprintf)(stdout, format, arguments);
   va_end(arguments);
-  if (result >= 0) text.Record("printf", stdout);
+  if (result >= 0) text.RecordOn("printf", stdout);
   return result;
 }
 
@@ -238,14 +238,14 @@ SHIM_EXPORT int __vfprintf_chk(FILE* stream, int flag, const char* format,
                                va_list arguments) {
   Formatted text(format, arguments);
   int result = REAL(__vfprintf_chk)(stream, flag, format, arguments);
-  if (result >= 0) text.Record("vfprintf", stream);
+  if (result >= 0) text.RecordOn("vfprintf", stream);
   return result;
 }
 
 SHIM_EXPORT int __vprintf_chk(int flag, const char* format, va_list arguments) {
   Formatted text(format, arguments);
   int result = REAL(__vfprintf_chk)(stdout, flag, format, arguments);
-  if (result >= 0) text.Record("vprintf", stdout);
+  if (result >= 0) text.RecordOn("vprintf", stdout);
   return result;
 }
 
@@ -255,7 +255,7 @@ SHIM_EXPORT int __fprintf_chk(FILE* stream, int flag, const char* format, ...) {
   Formatted text(format, arguments);
   int result = REAL(__vfprintf_chk)(stream, flag, format, arguments);
   va_end(arguments);
-  if (result >= 0) text.Record("fprintf", stream);
+  if (result >= 0) text.RecordOn("fprintf", stream);
   return result;
 }
 
@@ -265,7 +265,7 @@ SHIM_EXPORT int __printf_chk(int flag, const char* format, ...) {
   Formatted text(format, arguments);
   int result = REAL(__vfprintf_chk)(stdout, flag, format, arguments);
   va_end(arguments);
-  if (result >= 0) text.Record("printf", stdout);
+  if (result >= 0) text.RecordOn("printf", stdout);
   return result;
 }
 
