@@ -22,7 +22,7 @@ class ChildProcess {
     std::vector<std::string> args;
     // {descriptor in the child, descriptor of the test}
     std::vector<std::pair<int, int>> descriptors;
-    // "NAME=value", added to the test's own environment.
+    // "NAME=value", over the test's own environment.
     std::vector<std::string> environment;
   };
 
