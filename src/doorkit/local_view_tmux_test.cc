@@ -79,8 +79,8 @@ std::vector<std::vector<ShownCell>> ParseScreen(const std::string& row) {
 // The demo in a terminal of its own.
 class TmuxDemo : public murivane::testing::TmuxScreen {
  public:
-  explicit TmuxDemo(const std::string& term)
-      : TmuxScreen("TERM=" + term + " " + LOCAL_VIEW_DEMO +
+  explicit TmuxDemo(const std::string& term, const std::string& args = "")
+      : TmuxScreen("TERM=" + term + " " + LOCAL_VIEW_DEMO + " " + args +
                    "; echo exit $?; sleep 60") {}
   std::vector<std::vector<ShownCell>> Cells() {
     return ParseScreen(ColouredScreen());
@@ -140,6 +140,47 @@ TEST_P(LocalViewTmuxTest, ShowsTheScreenAndReadsKeys) {
   }
   demo.Keys("q");
   EXPECT_TRUE(demo.WaitFor("exit 0"));
+}
+
+// The status line as the sysop sees it, in both layouts, for the sysop at
+// the console and for a caller on a line of no COM port (DOOR32.SYS,
+// -SOCKET), whose one-row time frame starts further left: the time sits in
+// the blank part of its frame wherever that is, and F8 still reads and
+// works.
+TEST(LocalViewStatusLineTest, TimeInItsFrameInBothLayouts) {
+  const std::string time = "(1:00:00|0:59:[0-5][0-9])";
+  const std::string keys = "│ F8 = Kill │ F10 = Chat";
+  struct Case {
+    const char* args;
+    std::string portRow;  // the two-row layout's upper row, or nothing
+    std::string status;
+  };
+  const Case cases[] = {
+      {"1", "", "^ SYSOP +│Linux│ Local │ ANSI │ Time: " + time + keys},
+      {"1 line", "", "^ SYSOP +│Linux│ ANSI │ Time: " + time + keys},
+      {"", "^ Local │ +View Demo +│ ANSI",
+       "^ SYSOP +│Linux│ Time Left: " + time + keys},
+      {"line", "^ +View Demo +│ ANSI",
+       "^ SYSOP +│Linux│ Time Left: " + time + keys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TmuxDemo demo("screen", c.args);
+    ASSERT_TRUE(demo.WaitFor("Key:"));
+    const std::vector<std::string> plain = demo.Screen();
+    ASSERT_GE(plain.size(), 25u);
+    EXPECT_TRUE(std::regex_search(plain[24], std::regex(c.status)))
+        << plain[24];
+    if (!c.portRow.empty()) {
+      EXPECT_TRUE(std::regex_search(plain[23], std::regex(c.portRow)))
+          << plain[23];
+    }
+    // In a caller's session F8 throws him out (26); at the console it is
+    // an ordinary key.
+    const bool caller = std::string(c.args).ends_with("line");
+    demo.Keys(caller ? "F8" : "q");
+    EXPECT_TRUE(demo.WaitFor(caller ? "exit 26" : "exit 0"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, LocalViewTmuxTest,
