@@ -259,14 +259,17 @@ TEST_F(ProgramTest, UsageExitCodesAndTheDialogueThroughStandardInput) {
   EXPECT_EQ(output, usage);  // a log file gets plain lines only
   EXPECT_EQ(Run({"XYZ"}, "", output), 0);
   EXPECT_EQ(output, "PROCESSING Mail for MURIV\n");
-  // The scratch file of an archive that a killed OUT was writing is no
-  // mail, and the next run removes it.
+  // The scratch files of an archive that a killed OUT was writing, and of
+  // a data file that a killed IN was unpacking, are no mail, and the next
+  // run removes them.
   testing::WriteText(wall / "Outfiles/.murlink-q1W2e3", "PK\x03\x04");
+  testing::WriteText(wall / "Infiles/.murlink-Zz9yX8", "half a post");
   EXPECT_EQ(Run({"in", "Out"}, "", output), 0);
   EXPECT_EQ(output,
             "PROCESSING Mail for MURIV\nNo Inbound Mail Found.\n"
             "No Outbound Mail Found.\n");
   EXPECT_FALSE(fs::exists(wall / "Outfiles/.murlink-q1W2e3"));
+  EXPECT_FALSE(fs::exists(wall / "Infiles/.murlink-Zz9yX8"));
 }
 
 }  // namespace

@@ -102,7 +102,10 @@ int RunMurlink(std::span<const std::string> words, Console& console,
   }
   store::DataDir dir(homeDir, console.clock());
   RunLock runLock(dir, console);
-  RemoveScratchLeftovers(WorkDirectory(homeDir, store::names::kOutfiles));
+  // Packing writes its archive in Outfiles, unpacking its files in Infiles.
+  for (std::string_view work :
+       {store::names::kOutfiles, store::names::kInfiles})
+    RemoveScratchLeftovers(WorkDirectory(homeDir, work));
   for (const std::string& word : words) {
     std::string command = base::UpperCase(word);
     if (command == "IN") RunInbound(config, console, dir);
