@@ -1,6 +1,6 @@
-// Random drop files (DOOR32.SYS among them) and command lines: the parsers
-// must not crash, must keep every text within its field and every number
-// within its range.
+// Random drop files (DOOR32.SYS among them) and command lines, -SOCKET's
+// address included: the parsers must not crash, must keep every text
+// within its field and every number within its range.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doorkit/drop_file.h"
+#include "doorkit/socket_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -42,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::erase_if(args, [](const std::string& a) { return a.empty(); });
   auto cl = murivane::doorkit::ParseCommandLine(args);
   if (cl.drop.dropName.size() > 40) std::abort();
+  // -SOCKET's address: a host and a port 1 to 65535, which the text made of
+  // them names again.
+  if (cl.socket) {
+    using murivane::doorkit::ParseSocketAddress;
+    if (auto address = ParseSocketAddress(*cl.socket)) {
+      int port = std::atoi(address->port.c_str());
+      if (address->host.empty() || port < 1 || port > 65535 ||
+          ParseSocketAddress(address->Text()) != address)
+        std::abort();
+    }
+  }
   return 0;
 }

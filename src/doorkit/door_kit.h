@@ -169,6 +169,9 @@ class DoorKit {
   std::int64_t startDay_ = -1;
   std::int32_t waitStart_ = 0;
   std::int32_t lastSecond_ = 0;
+  // The status line's column for the time left, set where DrawStatusLine
+  // puts the time frame (49 in the layouts with a port text).
+  int timeColumn_ = 49;
 
   friend class ChatRunner;
 };

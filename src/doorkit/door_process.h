@@ -25,7 +25,8 @@ class DoorKit;
 class DoorProcess {
  public:
   // Without `rawInput` standard input is left as it is: the caller is on a
-  // line DOOR32.SYS names.
+  // line of his own (-SOCKET, DOOR32.SYS), or the drop file has yet to say
+  // (start_door.h: RawInputFromTheStart).
   explicit DoorProcess(bool rawInput = true);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;

@@ -14,6 +14,7 @@ namespace murivane::doorkit {
 namespace {
 
 constexpr std::size_t kNameSize = 40;
+constexpr std::string_view kSocketOption = "SOCKET";
 
 struct Format {
   const char* base;
@@ -212,6 +213,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (rest == "TELNET") {
         cl.telnet = true;
+        continue;
+      }
+      // A host name keeps its spelling.
+      if (rest.starts_with(kSocketOption)) {
+        cl.socket = original.substr(1 + kSocketOption.size());
         continue;
       }
       if (rest.find("COM") != std::string::npos) {

@@ -8,7 +8,9 @@
 // port n, optionally followed by ",IRQd" and ",base", which are accepted
 // and ignored; -F and -L give the first and last part of the caller's name;
 // -T the time allowance in seconds; -TELNET says standard input and output
-// carry a raw telnet stream; -UTF8 says the caller's terminal speaks UTF-8;
+// carry a raw telnet stream; -SOCKETport (or -SOCKEThost:port) makes the
+// door connect to a port the BBS listens on and take that connection as
+// the caller's line; -UTF8 says the caller's terminal speaks UTF-8;
 // anything else is the drop file's
 // directory (kept as spelled: Linux names are case-sensitive). An argument
 // starting with "/" is an option only when it has no other "/" and names
@@ -80,6 +82,8 @@ struct CommandLine {
   bool fossilMode = true;
   bool utf8 = false;    // -UTF8
   bool telnet = false;  // -TELNET
+  // What follows -SOCKET, as given (socket_line.h reads it).
+  std::optional<std::string> socket;
   std::string directory;
   DropInfo drop;
   std::vector<std::string> ignoredOptions;  // as given

@@ -58,6 +58,11 @@ TEST(CommandLineTest, NamesTimeNodeAndPort) {
   EXPECT_TRUE(t.utf8);
   EXPECT_EQ(t.drop.dropSeconds, 60);
   EXPECT_FALSE(ParseCommandLine({"-TELNETS"}).telnet);
+  EXPECT_FALSE(t.socket.has_value());
+  // What follows -SOCKET keeps its spelling; the last one counts.
+  EXPECT_EQ(ParseCommandLine({"-SOCKET23", "/socketBBS.Example:2323"}).socket,
+            "BBS.Example:2323");
+  EXPECT_EQ(ParseCommandLine({"-socket"}).socket, "");
   for (auto [text, node] : {std::pair<std::string, int>{"1", 1},
                             {"9", 9},
                             {"250", 250},
@@ -108,6 +113,10 @@ TEST(CommandLineTest, ListsIgnoredOptions) {
       {"-COM2,IRQ5,2E8", false},
       {"/com1", false},
       {"-telnet", false},
+      {"-SOCKET2323", false},
+      {"/Socket[::1]:23", false},
+      {"-SOCKET", false},  // a -SOCKET without a port ends the door instead
+      {"-SOCK", true},
       {"-UTF8", false},
       {"3", false},
       {"LOCAL", false},
@@ -372,6 +381,107 @@ TEST_F(StartDoorTest, TheLineTheCommandLineNames) {
     EXPECT_EQ(asked->portIndex, c.port);
     EXPECT_EQ(asked->telnet, c.telnet);
   }
+}
+
+// -SOCKET: the connection to the BBS's port is the caller's line, raw
+// whatever else the command line and the drop file say of the line; the
+// drop file is read as usual.
+TEST_F(StartDoorTest, SocketOptionConnectsWhateverTheDropFileSays) {
+  using Kind = LineRequest::Kind;
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string content;
+    std::vector<std::string> args;
+    SocketAddress address;
+  } cases[] = {
+      {"DOOR.SYS",
+       "DOOR.SYS",
+       DoorSys("COM1", "45", "GR"),
+       {"2", "GAP", "-SOCKET2323"},
+       {"127.0.0.1", "2323"}},
+      {"a local DOOR.SYS",
+       "DOOR.SYS",
+       DoorSys("COM0", "45", "GR"),
+       {"2", "-socketlocalhost:4000"},
+       {"localhost", "4000"}},
+      {"-COMn and -TELNET have no say",
+       "DOOR.SYS",
+       DoorSys("COM1", "45", "GR"),
+       {"2", "-COM2", "-TELNET", "-SOCKET[::1]:2323"},
+       {"::1", "2323"}},
+      {"DOOR32.SYS with a socket",
+       "DOOR32.SYS",
+       Door32(kDoor32Telnet),
+       {"2", "DOOR32", "-SOCKET2323"},
+       {"127.0.0.1", "2323"}},
+      {"DOOR32.SYS without a handle",
+       "DOOR32.SYS",
+       Door32({"2", "", "", "", "", "Ann Smith", "", "", "45"}),
+       {"2", "-SOCKET2323"},
+       {"127.0.0.1", "2323"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir_ / c.file, c.content);
+    TestCaller caller;
+    Start(caller, c.args);
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->kind, Kind::kConnection);
+    EXPECT_EQ(asked->address, c.address);
+    EXPECT_FALSE(asked->telnet);
+    const DoorSession& s = caller.session();
+    EXPECT_FALSE(s.localMode);
+    EXPECT_TRUE(s.fossilMode);
+    EXPECT_EQ(s.portIndex, -1);  // no COM port: the status line has none
+    EXPECT_EQ(s.nodeNumber, 2);
+    EXPECT_EQ(s.timeLimit, 2700);
+    std::filesystem::remove(dir_ / c.file);
+  }
+}
+
+// A -SOCKET that names no port ends the door with 21, and the reason; a
+// bad drop file is told to the caller on the connection.
+TEST_F(StartDoorTest, SocketOptionFailures) {
+  for (const char* option : {"-SOCKET", "-SOCKET0", "-SOCKETlocalhost"}) {
+    TestCaller caller;
+    try {
+      Start(caller, {"GAP", option});
+      ADD_FAILURE() << option << " started";
+    } catch (const base::ProgramExit& e) {
+      EXPECT_EQ(e.code(), kExitDropFile);
+      EXPECT_EQ(e.detail(), std::string(option) + " names no port 1 to 65535");
+    }
+    EXPECT_FALSE(asked.has_value()) << option;
+  }
+  TestCaller caller;
+  EXPECT_EQ(ExitCodeOf([&] {
+              Start(caller, {"GAP", "-SOCKET2323"});
+            }),
+            kExitDropFile);
+  ASSERT_TRUE(asked.has_value());  // no DOOR.SYS, but the caller is told
+  EXPECT_EQ(asked->kind, LineRequest::Kind::kConnection);
+  EXPECT_TRUE(caller.door().CarrierPresent());
+}
+
+// Standard input goes raw at the start only when the command line says it
+// is the caller's line; otherwise only once the drop file makes it so.
+TEST(RawInputTest, OnlyWhenTheCommandLineSaysStandardInputIsTheLine) {
+  struct Case {
+    std::vector<std::string> args;
+    bool raw;
+  } cases[] = {
+      {{"3", "GAP", "/bbs/node3"}, true},
+      {{"3", "RBBS", "-TELNET"}, true},
+      {{"LOCAL"}, true},
+      {{"3", "/bbs/node3"}, false},  // the drop file may be DOOR32.SYS
+      {{"3", "DOOR32", "/bbs/node3"}, false},
+      {{"3", "GAP", "-SOCKET2323"}, false},
+      {{"3", "-SOCKET2323"}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RawInputFromTheStart(ParseCommandLine(c.args)), c.raw)
+        << c.args.back();
 }
 
 // DOOR32.SYS's comm types: 0 a local session, 1 the serial line of the

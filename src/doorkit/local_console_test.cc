@@ -153,6 +153,10 @@ TEST(LocalViewChoiceTest, WhichTerminalShowsTheView) {
   EXPECT_EQ(LocalViewDevice(local, "", true), "");
   EXPECT_EQ(LocalViewDevice(serial, "", true), "");
   EXPECT_EQ(LocalViewDevice(stdio, "", true), std::nullopt);
+  // -SOCKET wins over -COMn: standard input and output are the BBS's.
+  CommandLine socket = ParseCommandLine({"2", "-COM2", "-SOCKET2323"});
+  EXPECT_EQ(LocalViewDevice(socket, "", true), std::nullopt);
+  EXPECT_EQ(LocalViewDevice(socket, "/dev/pts/3", true), "/dev/pts/3");
   DoorSession fromDropFile;
   fromDropFile.localMode = true;
   EXPECT_EQ(LocalViewDevice(fromDropFile, "", true), "");

@@ -17,8 +17,10 @@ std::optional<std::string> LocalViewDevice(bool localMode, bool serialLine,
 std::optional<std::string> LocalViewDevice(const CommandLine& commandLine,
                                            std::string_view viewSetting,
                                            bool runsInTerminal) {
+  // -SOCKET wins over -COMn.
   return LocalViewDevice(commandLine.nodeText == "LOCAL",
-                         !commandLine.fossilMode, viewSetting, runsInTerminal);
+                         !commandLine.fossilMode && !commandLine.socket,
+                         viewSetting, runsInTerminal);
 }
 
 std::optional<std::string> LocalViewDevice(const DoorSession& session,

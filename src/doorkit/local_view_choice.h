@@ -3,7 +3,9 @@
 // - a caller on a serial device: the terminal the door runs in, when it
 //   runs in one;
 // - a caller on standard input and output: none, since that terminal is
-//   the caller's.
+//   the caller's;
+// - a caller on a line of DOOR32.SYS or -SOCKET: none, since standard input
+//   and output are the BBS's.
 // The environment setting MURIV_VIEW names a terminal device (for example
 // MURIV_VIEW=/dev/pts/3) that shows it in every case.
 #pragma once

@@ -2,32 +2,16 @@
 // LOCAL session inside tmux; the test types keys with send-keys and reads
 // the screen, colours included, with capture-pane.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
-#include <cstdio>
-#include <functional>
+#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "testing/temp_dir.h"
+#include "testing/tmux_screen.h"
 
 namespace murivane::doorkit {
 namespace {
-
-std::string Run(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
-      out.append(buffer.data(), n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 // One cell of the captured screen, its colour as a PC colour number.
 struct ShownCell {
@@ -92,52 +76,15 @@ std::vector<std::vector<ShownCell>> ParseScreen(const std::string& row) {
   return rows;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// A private tmux server (its socket in a scratch directory) with the demo
-// in an 80 x 25 window.
-class TmuxDemo {
+// The demo in a terminal of its own.
+class TmuxDemo : public murivane::testing::TmuxScreen {
  public:
-  explicit TmuxDemo(const std::string& term)
-      : tmux_("tmux -f /dev/null -S " + (dir_ / "tmux").string() + " ") {
-    Run(tmux_ + "new-session -d -x 80 -y 25 'TERM=" + term + " " +
-        LOCAL_VIEW_DEMO + "; echo exit $?; sleep 60'");
-  }
-  ~TmuxDemo() { Run(tmux_ + "kill-server 2>/dev/null"); }
-
-  TmuxDemo(const TmuxDemo&) = delete;
-  TmuxDemo& operator=(const TmuxDemo&) = delete;
-
-  std::vector<std::string> Screen() {
-    return Lines(Run(tmux_ + "capture-pane -p"));
-  }
+  explicit TmuxDemo(const std::string& term, const std::string& args = "")
+      : TmuxScreen("TERM=" + term + " " + LOCAL_VIEW_DEMO + " " + args +
+                   "; echo exit $?; sleep 60") {}
   std::vector<std::vector<ShownCell>> Cells() {
-    return ParseScreen(Run(tmux_ + "capture-pane -p -e"));
+    return ParseScreen(ColouredScreen());
   }
-  void Keys(const std::string& keys) { Run(tmux_ + "send-keys " + keys); }
-  // Waits (at most a few seconds) until the screen shows `text`.
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      for (const std::string& line : Screen())
-        if (line.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  murivane::testing::TempDir dir_;
-  std::string tmux_;
 };
 
 class LocalViewTmuxTest : public ::testing::TestWithParam<const char*> {};
@@ -164,12 +111,12 @@ TEST_P(LocalViewTmuxTest, ShowsTheScreenAndReadsKeys) {
   EXPECT_NE(plain[23].find("Local │"), std::string::npos);
   EXPECT_NE(plain[23].find("View Demo"), std::string::npos);
   EXPECT_NE(plain[24].find(" SYSOP"), std::string::npos);
-  std::size_t time = plain[24].find("Time Left: ");
-  ASSERT_NE(time, std::string::npos);
-  EXPECT_TRUE(plain[24].substr(time + 11, 7) == "1:00:00" ||
-              plain[24].substr(time + 11, 5) == "0:59:")
+  // The time in the blank part of its frame, the sysop's keys readable.
+  EXPECT_TRUE(std::regex_search(
+      plain[24],
+      std::regex("│ Time Left: (1:00:00|0:59:[0-5][0-9])│ F8 = Kill │ "
+                 "F10 = Chat")))
       << plain[24];
-  EXPECT_NE(plain[24].find("F10 = Chat"), std::string::npos);
   const std::vector<ShownCell>& status = cells[24];
   ASSERT_GE(status.size(), 2u);
   EXPECT_EQ(status[1].fore, 15);
@@ -193,6 +140,47 @@ TEST_P(LocalViewTmuxTest, ShowsTheScreenAndReadsKeys) {
   }
   demo.Keys("q");
   EXPECT_TRUE(demo.WaitFor("exit 0"));
+}
+
+// The status line as the sysop sees it, in both layouts, for the sysop at
+// the console and for a caller on a line of no COM port (DOOR32.SYS,
+// -SOCKET), whose one-row time frame starts further left: the time sits in
+// the blank part of its frame wherever that is, and F8 still reads and
+// works.
+TEST(LocalViewStatusLineTest, TimeInItsFrameInBothLayouts) {
+  const std::string time = "(1:00:00|0:59:[0-5][0-9])";
+  const std::string keys = "│ F8 = Kill │ F10 = Chat";
+  struct Case {
+    const char* args;
+    std::string portRow;  // the two-row layout's upper row, or nothing
+    std::string status;
+  };
+  const Case cases[] = {
+      {"1", "", "^ SYSOP +│Linux│ Local │ ANSI │ Time: " + time + keys},
+      {"1 line", "", "^ SYSOP +│Linux│ ANSI │ Time: " + time + keys},
+      {"", "^ Local │ +View Demo +│ ANSI",
+       "^ SYSOP +│Linux│ Time Left: " + time + keys},
+      {"line", "^ +View Demo +│ ANSI",
+       "^ SYSOP +│Linux│ Time Left: " + time + keys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TmuxDemo demo("screen", c.args);
+    ASSERT_TRUE(demo.WaitFor("Key:"));
+    const std::vector<std::string> plain = demo.Screen();
+    ASSERT_GE(plain.size(), 25u);
+    EXPECT_TRUE(std::regex_search(plain[24], std::regex(c.status)))
+        << plain[24];
+    if (!c.portRow.empty()) {
+      EXPECT_TRUE(std::regex_search(plain[23], std::regex(c.portRow)))
+          << plain[23];
+    }
+    // In a caller's session F8 throws him out (26); at the console it is
+    // an ordinary key.
+    const bool caller = std::string(c.args).ends_with("line");
+    demo.Keys(caller ? "F8" : "q");
+    EXPECT_TRUE(demo.WaitFor(caller ? "exit 26" : "exit 0"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, LocalViewTmuxTest,

@@ -24,8 +24,20 @@ std::unique_ptr<Line> OpenCallerLine(const LineRequest& request) {
       // A descriptor that is not open is no line.
       if (::fcntl(request.handle, F_GETFD) < 0) return nullptr;
       return std::make_unique<StreamLine>(request.handle, request.handle, true);
+    case LineRequest::Kind::kConnection: {
+      std::string error;
+      std::unique_ptr<Line> line = SocketLine::Connect(request.address, error);
+      if (!line) throw base::ProgramExit(kExitDropFile, error);
+      return line;
+    }
   }
   return nullptr;
+}
+
+bool RawInputFromTheStart(const CommandLine& cl) {
+  if (cl.nodeText == "LOCAL") return true;
+  if (cl.socket) return false;
+  return cl.drop.dropType != 0 && cl.drop.dropType != kDoor32;
 }
 
 bool IsUtf8Setting(std::string_view setting) {
@@ -63,10 +75,23 @@ void AskGraphics(DoorKit& kit, DropInfo& drop) {
   if (answer == 'N') drop.dropGraphics = kGraphicsAscii;
 }
 
-// Where the command line alone puts the caller: on standard input and
-// output, or on the serial port of -COMn. Not known for DOOR32.SYS, whose
-// line is in the file.
+// The connection of -SOCKET; a text that names no port ends the door as
+// a connection that cannot be made would.
+LineRequest ConnectionRequest(const std::string& text) {
+  std::optional<SocketAddress> address = ParseSocketAddress(text);
+  if (!address)
+    throw base::ProgramExit(kExitDropFile,
+                            "-SOCKET" + text + " names no port 1 to 65535");
+  LineRequest request{LineRequest::Kind::kConnection};
+  request.address = *address;
+  return request;
+}
+
+// Where the command line alone puts the caller: on the connection of
+// -SOCKET, on standard input and output, or on the serial port of -COMn.
+// Not known for DOOR32.SYS, whose line is in the file.
 std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
+  if (cl.socket) return ConnectionRequest(*cl.socket);
   if (cl.drop.dropType == kDoor32) return std::nullopt;
   if (cl.fossilMode)
     return LineRequest{LineRequest::Kind::kStandardIo, 0, cl.telnet};
@@ -76,6 +101,7 @@ std::optional<LineRequest> CommandLineRequest(const CommandLine& cl) {
 
 // The caller's line once the drop file is read; none for a local session.
 std::optional<LineRequest> LineOfDropFile(const CommandLine& cl) {
+  if (cl.socket) return ConnectionRequest(*cl.socket);
   const DropInfo& drop = cl.drop;
   using Kind = LineRequest::Kind;
   if (drop.dropType == kDoor32) {
@@ -127,10 +153,11 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   // A port outside 0..8 is a damaged drop file, not a session.
   if (drop.dropPort < 0 || drop.dropPort > 8) Refuse(kit, cl, openLine);
   const bool door32 = drop.dropType == kDoor32;
+  // A line of its own, no COM port: -COMn has nothing to choose.
+  if (door32 || cl.socket) s.fossilMode = true;
   if (door32) {
-    // The file names the line; -COMn has nothing to choose.
-    s.fossilMode = true;
-    if (!Door32Usable(drop)) Refuse(kit, cl, openLine);
+    // Without -SOCKET the file names the line.
+    if (!cl.socket && !Door32Usable(drop)) Refuse(kit, cl, openLine);
     // The command line's node wins; the file's must be good when it is used.
     if (!cl.nodeGiven && drop.fileNode == kJunk) Refuse(kit, cl, openLine);
     if (!cl.nodeGiven && drop.fileNode > 0) s.nodeNumber = drop.fileNode;
@@ -152,8 +179,8 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
     std::unique_ptr<Line> line = openLine(*request);
     if (!line) base::EndProgram(kExitCarrier);
     kit.AttachLine(std::move(line));
-    // A handed-over descriptor is no COM port.
-    s.portIndex = door32 ? -1 : drop.dropPort - 1;
+    // A handed-over descriptor or a connection is no COM port.
+    s.portIndex = door32 || cl.socket ? -1 : drop.dropPort - 1;
   }
   // The question is asked once the line is open, so the caller can answer.
   if (drop.askGraphics) {

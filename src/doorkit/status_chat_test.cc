@@ -46,6 +46,50 @@ TEST(StatusLineTest, TwoRowLayoutAndNegativeTimeLeavesField) {
   EXPECT_EQ(caller.LocalRow(25), before);
 }
 
+// Sessions without a port text (a DOOR32.SYS line, -SOCKET, -TELNET on no
+// COM port, a port above 4) start the time frame further left: the time
+// follows it into its blank part and leaves the sysop's keys readable.
+TEST(StatusLineTest, TimeLandsInTheFrameWhereverItStarts) {
+  struct Case {
+    const char* what;
+    int rows;
+    bool local;
+    int portIndex;
+  };
+  const Case cases[] = {
+      {"one row, local", 1, true, 0},
+      {"one row, COM1", 1, false, 0},
+      {"one row, a DOOR32.SYS line", 1, false, -1},
+      {"one row, COM5", 1, false, 4},
+      {"two rows, local", 2, true, 0},
+      {"two rows, COM2", 2, false, 1},
+      {"two rows, a DOOR32.SYS line", 2, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestCaller caller({.timeLimit = 3909});
+    DoorSession& s = caller.session();
+    s.statusRows = c.rows;
+    s.localMode = c.local;
+    s.portIndex = c.portIndex;
+    s.callerName = "ANN SMITH";
+    caller.door().DrawStatusLine();
+    const std::string frame = caller.LocalRow(25);
+    caller.door().ShowTimeLeft(s.sessionStart);
+    const std::string row = caller.LocalRow(25);
+    const std::string label = c.rows == 1 ? "│ Time: " : "│ Time Left: ";
+    EXPECT_TRUE(row.ends_with(label + "1:05:09│ F8 = Kill │ F10 = Chat"))
+        << row;
+    // The time took the place of blanks, and of nothing else.
+    EXPECT_TRUE(frame.ends_with(label + "       │ F8 = Kill │ F10 = Chat"))
+        << frame;
+    EXPECT_EQ(row.size(), frame.size());
+    caller.door().ShowTimeLeft(s.sessionStart + 3600);
+    EXPECT_TRUE(caller.LocalRow(25).ends_with(
+        label + "0:05:09│ F8 = Kill │ F10 = Chat"));
+  }
+}
+
 TEST(SysopChatTest, ChatIsCreditedAndScreenComesBack) {
   TestCaller caller({.timeLimit = 600});
   DoorKit& door = caller.door();

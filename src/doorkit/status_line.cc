@@ -29,6 +29,22 @@ std::string GraphicsText(const DoorSession& s, bool twoRows) {
   return ascii ? "\xB3 B&W  " : "\xB3 ANSI ";
 }
 
+// The time frames of the two layouts: a label, a blank part that the time
+// is written into, and the reminder of the sysop's keys.
+constexpr std::string_view kOneRowFrame =
+    "\xB3 Time:        \xB3 F8 = Kill \xB3 F10 = Chat";
+constexpr std::string_view kTwoRowFrame =
+    "\xB3 Time Left:        \xB3 F8 = Kill \xB3 F10 = Chat";
+
+// Where the time goes when the frame starts at `frameColumn`: one blank
+// after the label, so that up to 9:59:59 fits the blank part. The frame
+// moves with the texts in front of it (a session on no COM port has no
+// port text), and the time moves with it.
+int TimeColumn(int frameColumn, bool twoRows) {
+  std::string_view frame = twoRows ? kTwoRowFrame : kOneRowFrame;
+  return frameColumn + static_cast<int>(frame.find(':')) + 2;
+}
+
 // Remembered window, cursor and colours, put back after a warning or chat.
 struct Remembered {
   Rect window;
@@ -62,10 +78,10 @@ void DoorKit::DrawStatusLine() {
     std::string name = s_.callerName.size() >= 19 ? s_.callerName.substr(0, 18)
                                                   : s_.callerName;
     PutText(screen_, 1, 25, " " + name, attr);
-    std::string rest = std::string(1, kBar) + mt + PortText(s_, false) +
-                       GraphicsText(s_, false) +
-                       "\xB3 Time:        \xB3 F8 = Kill \xB3 F10 = Chat";
-    PutText(screen_, 20, 25, rest, attr);
+    std::string before = std::string(1, kBar) + mt + PortText(s_, false) +
+                         GraphicsText(s_, false);
+    PutText(screen_, 20, 25, before + std::string(kOneRowFrame), attr);
+    timeColumn_ = TimeColumn(20 + static_cast<int>(before.size()), false);
   } else {
     ClearRow(screen_, 24, attr);
     PutText(screen_, 1, 24, PortText(s_, true), attr);
@@ -78,10 +94,9 @@ void DoorKit::DrawStatusLine() {
     std::string name = s_.callerName.size() >= 29 ? s_.callerName.substr(0, 28)
                                                   : s_.callerName;
     PutText(screen_, 1, 25, " " + name, attr);
-    PutText(screen_, 30, 25,
-            std::string(1, kBar) + mt +
-                "\xB3 Time Left:        \xB3 F8 = Kill \xB3 F10 = Chat",
-            attr);
+    std::string before = std::string(1, kBar) + mt;
+    PutText(screen_, 30, 25, before + std::string(kTwoRowFrame), attr);
+    timeColumn_ = TimeColumn(30 + static_cast<int>(before.size()), true);
   }
   NarrowConsole();
 }
@@ -95,7 +110,7 @@ void DoorKit::ShowTimeLeft(std::int32_t now) {
                 (left % 3600) / 60, left % 60);
   auto attr = static_cast<std::uint8_t>(((s_.statusBack & 7) << 4) |
                                         (s_.statusFore & 0x0F));
-  PutText(screen_, 49, 25, text, attr);
+  PutText(screen_, timeColumn_, 25, text, attr);
 }
 
 static Remembered Remember(const DoorKit& kit) {

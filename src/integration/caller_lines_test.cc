@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "integration/own_controls.h"
 #include "store/testing/wall_fixture.h"
 #include "testing/child_process.h"
+#include "testing/tmux_screen.h"
 #include "wall/testing/call_steps.h"
 #include "wall/testing/door_directory.h"
 
@@ -105,6 +110,39 @@ struct TcpConnection {
   }
   int bbs = -1;
   int caller = -1;
+};
+
+// The BBS's side of -SOCKET: a port on the loopback that the door connects
+// back to, as a BBS that bridges the caller's connection to a door opens
+// one for each door it starts.
+class BbsPort {
+ public:
+  BbsPort() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length),
+              0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = std::to_string(ntohs(address.sin_port));
+  }
+  ~BbsPort() { ::close(listener_); }
+  BbsPort(const BbsPort&) = delete;
+  BbsPort& operator=(const BbsPort&) = delete;
+
+  void Listen() { EXPECT_EQ(::listen(listener_, 1), 0); }
+  // The door's connection, once it came (-1 after ten seconds without).
+  int Accept() {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return -1;
+    return ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  const std::string& port() const { return port_; }
+
+ private:
+  int listener_;
+  std::string port_;
 };
 
 // DOOR32.SYS for a caller on descriptor `handle` with comm type `type`.
@@ -229,6 +267,191 @@ TEST_F(CallerLinesTest, Utf8CallerWritesCp437) {
   auto lines = Read<store::PostLine>(store::names::kMsgTxt);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2].text, "caf\x82 ol\x82");
+}
+
+// -SOCKET: the door connects to the port the BBS listens on and takes the
+// connection as the caller's line, raw both ways; the drop file is read as
+// usual. The BBS closing the connection is a lost carrier, and the
+// caller's record and post are still written back.
+TEST_F(CallerLinesTest, SocketFromStartToTheBbsClosingIt) {
+  BbsPort bbs;
+  bbs.Listen();
+  testing::WriteText(tmp / "node" / "DOOR.SYS",
+                     wall::testing::DoorSys("Ann Smith"));
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  ChildProcess door(
+      ChildProcess::Options{tmp.path(),
+                            MURIV_PROGRAM,
+                            {"2", "GAP", (tmp / "node").string(),
+                             "-SOCKETlocalhost:" + bbs.port(), "-UTF8"},
+                            {{1, output[1]}},
+                            {}});
+  ::close(output[1]);
+  const int bridge = bbs.Accept();
+  ASSERT_GE(bridge, 0) << door.standardError();
+  SocketCaller caller(bridge, false);
+  ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
+  // No telnet: not one command byte, and UTF-8 as usual.
+  EXPECT_EQ(caller.raw().find('\xFF'), std::string::npos);
+  EXPECT_NE(caller.data().find("───"), std::string::npos);
+  EXPECT_EQ(Inuse(), std::vector<std::uint8_t>{2});
+  ASSERT_NO_FATAL_FAILURE(
+      wall::testing::WriteUpToSave(caller, "caf\xC3\xA9\x1A"));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("uit Murivane"));
+  caller.HangUp();
+  EXPECT_EQ(door.Wait(), 24);
+  EXPECT_EQ(door.standardError(), "");
+  char buffer[16];
+  EXPECT_EQ(::read(output[0], buffer, sizeof buffer), 0);  // nothing on stdout
+  ::close(output[0]);
+  auto users = Read<store::UserRecord>(store::names::kUsers);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[1].name, "Ann Smith");
+  EXPECT_EQ(users[1].lastRead, 1);
+  auto lines = Read<store::PostLine>(store::names::kMsgTxt);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].text, "caf\x82");
+  EXPECT_TRUE(Inuse().empty());
+}
+
+// The sysop watches a -SOCKET call on a terminal of his (MURIV_VIEW): the
+// status line has no port text, its time frame starts further left, and
+// the time lands in the frame's blank part all the same, leaving the
+// sysop's keys readable; F8 still throws the caller out.
+TEST_F(CallerLinesTest, SysopViewOfASocketCall) {
+  testing::TmuxScreen view("sleep 600");
+  const std::string device = view.Device();
+  ASSERT_FALSE(device.empty());
+  BbsPort bbs;
+  bbs.Listen();
+  testing::WriteText(tmp / "node" / "DOOR.SYS",
+                     wall::testing::DoorSys("Ann Smith"));
+  ChildProcess door(ChildProcess::Options{
+      tmp.path(),
+      MURIV_PROGRAM,
+      {"4", "GAP", (tmp / "node").string(), "-SOCKET" + bbs.port()},
+      {},
+      {"MURIV_VIEW=" + device, "TERM=screen"}});
+  const int bridge = bbs.Accept();
+  ASSERT_GE(bridge, 0) << door.standardError();
+  SocketCaller caller(bridge, false);
+  ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(caller));
+  ASSERT_TRUE(view.WaitFor("F10 = Chat"));
+  const std::vector<std::string> screen = view.Screen();
+  ASSERT_GE(screen.size(), 25u);
+  EXPECT_TRUE(std::regex_search(screen[24],
+                                std::regex("^ Ann Smith +│Linux│ ANSI │ Time: "
+                                           "(1:00:00|0:59:[0-5][0-9])"
+                                           "│ F8 = Kill │ F10 = Chat")))
+      << screen[24];
+  view.Keys("F8");
+  EXPECT_TRUE(caller.Expect("Returning to BBS, hold on a sec..."));
+  EXPECT_EQ(door.Wait(), 26);
+}
+
+// A connection that cannot be made, or a -SOCKET without a port: exit 21
+// before the wall is touched, and the reason on standard error for the
+// BBS's log. A bad drop file is told to the caller on the connection.
+TEST_F(CallerLinesTest, SocketRefusedOrMissingPortOrBadDropFile) {
+  BbsPort closed;  // bound, never listening: the connection is refused
+  testing::WriteText(tmp / "node" / "DOOR.SYS",
+                     wall::testing::DoorSys("Ann Smith"));
+  struct Case {
+    std::string option;
+    std::string reason;
+  } cases[] = {
+      {"-SOCKET" + closed.port(),
+       "cannot connect to 127.0.0.1:" + closed.port() + ": " +
+           std::strerror(ECONNREFUSED)},
+      {"-SOCKET", "-SOCKET names no port 1 to 65535"},
+      {"-SOCKET70000", "-SOCKET70000 names no port 1 to 65535"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ChildProcess door(
+        ChildProcess::Options{tmp.path(),
+                              MURIV_PROGRAM,
+                              {"GAP", (tmp / "node").string(), c.option},
+                              {},
+                              {}});
+    EXPECT_EQ(door.Wait(), 21);
+    EXPECT_EQ(door.standardError(),
+              "Bad or missing Dorinfo file...Returning to BBS\n"
+              "muriv: exit 21: " +
+                  c.reason + "\n");
+    EXPECT_TRUE(Inuse().empty());
+    EXPECT_EQ(Read<store::UserRecord>(store::names::kUsers).size(), 1u);
+  }
+  BbsPort bbs;
+  bbs.Listen();
+  ChildProcess door(ChildProcess::Options{
+      tmp.path(),
+      MURIV_PROGRAM,
+      {"GAP", (tmp / "none").string(), "-SOCKET" + bbs.port()},
+      {},
+      {}});
+  const int bridge = bbs.Accept();
+  ASSERT_GE(bridge, 0) << door.standardError();
+  SocketCaller caller(bridge, false);
+  EXPECT_TRUE(caller.Expect("Bad or missing Dorinfo file...Returning to BBS"));
+  EXPECT_EQ(door.Wait(), 21);
+  EXPECT_EQ(door.standardError(),
+            "Bad or missing Dorinfo file...Returning to BBS\n");
+}
+
+// A caller on a line of his own (a DOOR32.SYS found without its keyword,
+// -SOCKET) leaves the door's standard input alone, even when it is a
+// terminal: it belongs to the BBS.
+TEST_F(CallerLinesTest, AnOwnLineLeavesAStandardInputTerminalAlone) {
+  int master = -1, terminal = -1;
+  ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  auto cooked = [&] {
+    termios t{};
+    ::tcgetattr(terminal, &t);
+    return (t.c_lflag & ECHO) != 0 && (t.c_lflag & ICANON) != 0;
+  };
+  ASSERT_TRUE(cooked());
+  for (bool socketOption : {false, true}) {
+    SCOPED_TRACE(socketOption ? "-SOCKET" : "DOOR32.SYS without DOOR32");
+    std::filesystem::remove_all(tmp / "node");
+    std::filesystem::create_directories(tmp / "node");
+    std::unique_ptr<ChildProcess> door;
+    std::unique_ptr<SocketCaller> caller;
+    BbsPort bbs;
+    TcpConnection connection;
+    if (socketOption) {
+      bbs.Listen();
+      testing::WriteText(tmp / "node" / "DOOR.SYS",
+                         wall::testing::DoorSys("Ann Smith"));
+      door = std::make_unique<ChildProcess>(ChildProcess::Options{
+          tmp.path(),
+          MURIV_PROGRAM,
+          {"3", (tmp / "node").string(), "-SOCKET" + bbs.port()},
+          {{0, terminal}},
+          {}});
+      caller = std::make_unique<SocketCaller>(bbs.Accept(), false);
+    } else {
+      testing::WriteText(tmp / "node" / "DOOR32.SYS",
+                         Door32Sys(2, 5, "Ann Smith", 3));
+      door = std::make_unique<ChildProcess>(
+          ChildProcess::Options{tmp.path(),
+                                MURIV_PROGRAM,
+                                {"3", (tmp / "node").string()},
+                                {{0, terminal}, {5, connection.bbs}},
+                                {}});
+      ::close(connection.bbs);
+      caller = std::make_unique<SocketCaller>(connection.caller, true);
+    }
+    ASSERT_NO_FATAL_FAILURE(wall::testing::ToTheMenu(*caller));
+    EXPECT_TRUE(cooked());
+    caller->HangUp();
+    EXPECT_EQ(door->Wait(), 24);
+    EXPECT_TRUE(cooked());
+  }
+  ::close(master);
+  ::close(terminal);
 }
 
 // No DOOR32.SYS: the door cannot know the caller's line; the BBS's log

@@ -19,12 +19,15 @@ TEST(MurlinkTerminal, SetUpDialogueWithSingleKeys) {
   ASSERT_TRUE(t.Expect("Enter your net address")) << t.seen();
   t.Send("1:2/3\r");
   ASSERT_TRUE(t.Expect("netmail path")) << t.seen();
-  t.Send("nm\r");
+  t.Send("nm\r");  // not a whole path: asked again
+  ASSERT_TRUE(t.Expect("A FULL path starts with /.")) << t.seen();
+  ASSERT_TRUE(t.Expect("netmail path")) << t.seen();
+  t.Send((dir / "nm").string() + "\r");
   ASSERT_TRUE(t.Expect("[Y/n]: ")) << t.seen();
   t.Send("y");  // no Enter: a single key answers
   ASSERT_TRUE(t.Expect("Yes")) << t.seen();
   ASSERT_TRUE(t.Expect("incoming files path")) << t.seen();
-  t.Send("in\r");
+  t.Send((dir / "in").string() + "\r");
   ASSERT_TRUE(t.Expect("[Y/n]: ")) << t.seen();
   t.Send("y");
   ASSERT_TRUE(t.Expect("Yes")) << t.seen();

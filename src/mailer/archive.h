@@ -32,10 +32,17 @@ struct PackEntry {
   std::time_t modified = 0;
 };
 
-// Writes the entries as a ZIP archive at `zip` (through a scratch file in
-// the same directory, renamed into place). 0, or the errno of the failure.
+// Writes the entries as a ZIP archive at `zip` (through a scratch file
+// ".murlink-XXXXXX" in the same directory, locked while it is written and
+// renamed into place). 0, or the errno of the failure.
 int WriteZip(const std::filesystem::path& zip,
              std::span<const PackEntry> entries);
+
+// Removes the scratch files of WriteZip and UnpackPacket that runs killed
+// while writing left in `dir`: those whose lock can be taken. A live run holds
+// its own locked from the moment after it is made; murlink's runs exclude each
+// other (the run lock), so no other run is ever at that moment while this runs.
+void RemoveScratchLeftovers(const std::filesystem::path& dir);
 
 enum UnpackCode : int {
   kUnpackOk = 0,
@@ -59,7 +66,8 @@ struct UnpackResult {
 };
 
 // Unpacks the entries whose base name equals one of `wanted` (any case)
-// into `target`, each under its spelling in `wanted`.
+// into `target`, each under its spelling in `wanted` (through a scratch
+// file as WriteZip's, renamed over it).
 UnpackResult UnpackPacket(const std::filesystem::path& packet,
                           const std::filesystem::path& target,
                           std::span<const std::string_view> wanted,

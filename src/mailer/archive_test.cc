@@ -2,8 +2,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include "mailer/testing/mailer_fixture.h"
 
@@ -185,6 +190,63 @@ TEST_F(ArchiveTest, HostileOrDamagedPacketsWriteNothing) {
   EXPECT_EQ(UnpackPacket(tmp / "cut.zip", target(), kWanted).code,
             kUnpackDamaged);
   EXPECT_TRUE(Unpacked().empty());
+}
+
+// The scratch files in `dir` that WriteZip makes.
+std::vector<fs::path> ScratchFiles(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with(".murlink-"))
+      found.push_back(e.path());
+  return found;
+}
+
+// A run killed while it writes an archive leaves its scratch file; the next
+// run removes it, but never the one a live run is writing, nor files that
+// only look like one.
+TEST_F(ArchiveTest, ScratchFilesOfKilledRunsGoThoseOfLiveOnesStay) {
+  const fs::path out = tmp / "Outfiles";
+  fs::create_directories(out);
+  std::mt19937 random(23);
+  std::vector<std::uint8_t> noise(1 << 20);
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random());
+  // A writer stopped in the middle of its archive: the file size limit
+  // interrupts a write, and the signal stops the writer right there.
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    ::signal(SIGXFSZ, [](int) { ::raise(SIGSTOP); });
+    rlimit limit{64 << 10, 64 << 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    WriteZip(out / "TEMP.ZIP", std::vector<PackEntry>{{"MsgTxt.Dat", noise}});
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::vector<fs::path> live = ScratchFiles(out);
+  ASSERT_EQ(live.size(), 1u);
+  const std::vector<std::string> lookAlikes = {".murlink-1234567", ".murlink-",
+                                               "murlink-abcdef", "MSGS.DAT"};
+  for (const std::string& name : lookAlikes)
+    testing::WriteText(out / name, "keep");
+  fs::create_directory(out / ".murlink-subdir");
+  fs::create_symlink(out / "MSGS.DAT", out / ".murlink-linked");
+  // An older run's, killed before its file was locked.
+  testing::WriteText(out / ".murlink-Ab3dE9", "PK");
+
+  RemoveScratchLeftovers(out);
+  EXPECT_TRUE(fs::exists(live[0]));
+  EXPECT_FALSE(fs::exists(out / ".murlink-Ab3dE9"));
+
+  ::kill(writer, SIGKILL);
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  RemoveScratchLeftovers(out);
+  EXPECT_FALSE(fs::exists(live[0]));
+  for (const std::string& name : lookAlikes)
+    EXPECT_TRUE(fs::exists(out / name)) << name;
+  EXPECT_TRUE(fs::is_directory(out / ".murlink-subdir"));
+  EXPECT_TRUE(fs::is_symlink(out / ".murlink-linked"));
+  EXPECT_FALSE(fs::exists(out / "TEMP.ZIP"));
 }
 
 }  // namespace

@@ -43,8 +43,7 @@ std::string AskNonEmpty(Console& console, std::string_view prompt) {
 }
 
 // The path is shown as typed: on this system its case matters.
-void AskCreateDir(Console& console, const fs::path& homeDir,
-                  const std::string& path) {
+void AskCreateDir(Console& console, const std::string& path) {
   console.Show(WithSeparator(path) + " doesn't exist, create it [Y/n]: ");
   std::optional<char> key = console.GetKeyFrom("YN\r\n");
   if (!key) EndOfInput(console);
@@ -53,19 +52,36 @@ void AskCreateDir(Console& console, const fs::path& homeDir,
     return;
   }
   console.ShowLine("Yes");
-  base::MakeDirectories(FromHome(homeDir, path));
+  base::MakeDirectories(path);
 }
 
-std::string AskDirectory(Console& console, const fs::path& homeDir,
-                         std::string_view prompt) {
+// Only a whole path is taken: an answer such as "y", or a path relative to
+// wherever murlink happened to be started, would name a directory the
+// mailer never looks at.
+std::string AskDirectory(Console& console, std::string_view prompt) {
   while (true) {
     std::string answer = Ask(console, prompt);
     if (answer.empty()) continue;
-    if (!base::IsDirectory(FromHome(homeDir, answer)))
-      AskCreateDir(console, homeDir, answer);
-    if (base::IsDirectory(FromHome(homeDir, answer))) return answer;
+    if (!fs::path(answer).is_absolute()) {
+      console.ShowLine("A FULL path starts with /.");
+      continue;
+    }
+    if (!base::IsDirectory(answer)) AskCreateDir(console, answer);
+    if (base::IsDirectory(answer)) return answer;
   }
 }
+
+// What the mailer types mean here, shown before the question.
+constexpr std::string_view kMailerTypes[] = {
+    "Mailer types:",
+    "  BINKD      binkd (or another mailer with a BinkleyStyle outbound): the",
+    "             packets are listed in flow files in its outbound",
+    "  BINKLEY    a mailer or tosser that sends the files attached to *.MSG",
+    "             netmail in a netmail directory (subject ^path: the packet",
+    "             is deleted once sent)",
+    "  DBRIDGE    the same, the netmail marked FLAGS DIR KFS",
+    "  FRONTDOOR  the same as DBRIDGE",
+};
 
 void WriteWholeFile(const fs::path& path, std::string_view text) {
   auto [file, r] = base::File::Open(path, O_WRONLY | O_CREAT | O_TRUNC);
@@ -87,22 +103,28 @@ void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
   HandlerConfig c;
   c.systemName = AskNonEmpty(console, "Enter your BBS's name [ie: Quorvale]");
   c.ownAddress = AskNonEmpty(console, "Enter your net address [ie: 1:234/56]");
-  c.netmailPath = AskDirectory(console, homeDir,
-                               "Enter your FULL netmail path [ie: "
-                               "C:\\FD\\NETMAIL\\]");
-  c.inboundPath = AskDirectory(console, homeDir,
-                               "Enter your FULL incoming files path "
-                               "[ie:C:\\FD\\FILE\\]");
+  console.ShowLine(
+      "Outbound or netmail path: binkd's outbound for the mailer type BINKD "
+      "(the");
+  console.ShowLine(
+      "directory of its domain line), else the netmail directory your mailer "
+      "reads.");
+  c.netmailPath = AskDirectory(
+      console,
+      "Enter your FULL outbound or netmail path [ie: /var/spool/ftn/outb]");
+  c.inboundPath = AskDirectory(
+      console, "Enter your FULL incoming files path [ie: /var/spool/ftn/inb]");
   std::string extension =
       Ask(console,
           "Enter the Extension of Incoming/Outgoing packets[Default = MRV]");
   extension = base::UpperCase(extension.substr(0, 3));
   c.packetExtension =
       extension.empty() ? std::string(kDefaultExtension) : extension;
+  for (std::string_view line : kMailerTypes) console.ShowLine(line);
   while (true) {
     std::string answer = Ask(console,
-                             "Enter the type of Mailer you are using[BINKLEY, "
-                             "DBRIDGE or FRONTDOOR]");
+                             "Enter the type of Mailer you are using[BINKD, "
+                             "BINKLEY, DBRIDGE or FRONTDOOR]");
     if (MailerKindFromAnswer(answer)) {
       c.mailerName = base::UpperCase(answer);
       break;

@@ -59,36 +59,47 @@ class DialogueTest : public MailerFixture {
 
 TEST_F(DialogueTest, AnswersAreAskedAgainUntilUsableAndWrittenAsTyped) {
   fs::create_directories(wall / "Net Mail");
+  const std::string netmail = (wall / "Net Mail").string();
+  const std::string inbound = (wall / "In/Bound").string();
   in.str(
       "\n"  // empty name: asked again
       "Quorvale\n"
       "1:234/56\n"
-      "Net Mail\n"  // exists (relative to the door directory)
-      "\n"          // empty inbound: asked again
-      "In/Bound\n"  // missing: create? no
-      "x\n"         // not a key of Y/N/Enter: beep, again
-      "n\n"
-      "In/Bound\n"  // asked again; create: Enter is yes
+      "y\n"         // not a path: asked again
+      "Net Mail\n"  // relative, though it exists there: asked again
+      + netmail +
+      "\n"
+      "\n"  // empty inbound: asked again
+      + inbound +
+      "\n"   // missing: create? no
+      "x\n"  // not a key of Y/N/Enter: beep, again
+      "n\n" +
+      inbound +
+      "\n"  // asked again; create: Enter is yes
       "\n"
       "abcd\n"
       "my binkley\n"  // refused, asked again
       "frontdoor 2.12\n");
   CreateHandlerConfig(console, wall.home());
   EXPECT_TRUE(fs::is_directory(wall / "In/Bound"));
+  EXPECT_FALSE(fs::exists(wall / "y"));
   std::string file;
   for (std::uint8_t b : testing::ReadBytes(wall / "IBBS.CFG")) file += char(b);
   EXPECT_EQ(file,
-            "Quorvale\r\n1:234/56\r\nNet Mail\r\nIn/Bound\r\nABC\r\n"
-            "FRONTDOOR 2.12\r\n\r\n"
-            "(**************  IBBS.CFG - Everything after line 6 is ignored. "
-            "************)\r\n"
-            "Line 1:  Your BBS's Name\r\n"
-            "Line 2:  Your Net Address\r\n"
-            "Line 3:  Netmail Path\r\n"
-            "Line 4:  Incoming File Path\r\n"
-            "Line 5:  Extension of incoming/outgoing Muriv Files(Default = "
-            "MRV)\r\n"
-            "Line 6:  Your Mailer type: BINKLEY, DBRIDGE, or FRONTDOOR\r\n");
+            "Quorvale\r\n1:234/56\r\n" + netmail + "\r\n" + inbound +
+                "\r\nABC\r\nFRONTDOOR 2.12\r\n\r\n"
+                "(**************  IBBS.CFG - Everything after line 6 is "
+                "ignored. ************)\r\n"
+                "Line 1:  Your BBS's Name\r\n"
+                "Line 2:  Your Net Address\r\n"
+                "Line 3:  Netmail Path (for BINKD: binkd's outbound, the "
+                "directory of its domain line)\r\n"
+                "Line 4:  Incoming File Path (binkd's inbound, the one for "
+                "nodes with a password)\r\n"
+                "Line 5:  Extension of incoming/outgoing Muriv Files(Default "
+                "= MRV)\r\n"
+                "Line 6:  Your Mailer type: BINKD, BINKLEY, DBRIDGE, or "
+                "FRONTDOOR\r\n");
   std::string shown = out.str();
   auto count = [&](std::string_view what) {
     std::size_t n = 0;
@@ -98,17 +109,29 @@ TEST_F(DialogueTest, AnswersAreAskedAgainUntilUsableAndWrittenAsTyped) {
     return n;
   };
   EXPECT_EQ(count("Enter your BBS's name [ie: Quorvale]\n: "), 2u);
-  EXPECT_EQ(count("Enter your FULL incoming files path [ie:C:\\FD\\FILE\\]\n"),
+  EXPECT_EQ(count("Enter your FULL outbound or netmail path [ie: "
+                  "/var/spool/ftn/outb]\n: "),
             3u);
-  EXPECT_EQ(count("In/Bound/ doesn't exist, create it [Y/n]: No\n"), 1u);
-  EXPECT_EQ(count("In/Bound/ doesn't exist, create it [Y/n]: Yes\n"), 1u);
-  EXPECT_EQ(count("Enter the type of Mailer you are using[BINKLEY, DBRIDGE or "
-                  "FRONTDOOR]\n"),
+  EXPECT_EQ(count("A FULL path starts with /.\n"), 2u);
+  EXPECT_EQ(count("Enter your FULL incoming files path [ie: "
+                  "/var/spool/ftn/inb]\n: "),
+            3u);
+  EXPECT_EQ(count(inbound + "/ doesn't exist, create it [Y/n]: No\n"), 1u);
+  EXPECT_EQ(count(inbound + "/ doesn't exist, create it [Y/n]: Yes\n"), 1u);
+  EXPECT_EQ(count("Enter the type of Mailer you are using[BINKD, BINKLEY, "
+                  "DBRIDGE or FRONTDOOR]\n"),
             2u);
+  // No DOS path is offered as an example; every type is explained once,
+  // binkd's first.
+  EXPECT_EQ(shown.find(":\\"), std::string::npos) << shown;
+  for (const char* type :
+       {"  BINKD  ", "  BINKLEY  ", "  DBRIDGE  ", "  FRONTDOOR  "})
+    EXPECT_EQ(count(type), 1u) << type;
+  EXPECT_LT(shown.find("  BINKD  "), shown.find("  BINKLEY  "));
 
-  // Read back, the paths get their separator and become absolute.
+  // Read back, the paths get their separator.
   HandlerConfig c = Load(wall);
-  EXPECT_EQ(c.netmailPath, (wall / "Net Mail").string() + "/");
+  EXPECT_EQ(c.netmailPath, netmail + "/");
   EXPECT_EQ(c.packetExtension, "ABC");
   EXPECT_EQ(c.mailer, MailerKind::kFrontDoor);
   EXPECT_TRUE(fs::is_directory(wall / "Outfiles"));
@@ -116,7 +139,8 @@ TEST_F(DialogueTest, AnswersAreAskedAgainUntilUsableAndWrittenAsTyped) {
 }
 
 TEST_F(DialogueTest, EndOfInputEndsWithoutAConfiguration) {
-  for (const char* script : {"", "Quorvale\n1:2/3\n", "Q\n1:2/3\nnew dir\n"}) {
+  for (const char* script :
+       {"", "Quorvale\n1:2/3\n", "Q\n1:2/3\n/new dir\n", "Q\n1:2/3\nrel\n"}) {
     in.clear();
     in.str(script);
     try {
@@ -214,7 +238,11 @@ TEST_F(ProgramTest, UsageExitCodesAndTheDialogueThroughStandardInput) {
   EXPECT_FALSE(fs::exists(wall / "IBBS.CFG"));
 
   // The dialogue answered on standard input, then the usage block.
-  EXPECT_EQ(Run({}, "Q\n1:2/3\nnm\ny\nin\ny\n\nbinkd\n", output), kExitUsage);
+  EXPECT_EQ(Run({},
+                "Q\n1:2/3\n" + (wall / "nm").string() + "\ny\n" +
+                    (wall / "in").string() + "\ny\n\nbinkd\n",
+                output),
+            kExitUsage);
   EXPECT_TRUE(fs::is_directory(wall / "nm"));
   const std::string usage =
       "PROCESSING Mail for MURIV\n"
@@ -231,10 +259,17 @@ TEST_F(ProgramTest, UsageExitCodesAndTheDialogueThroughStandardInput) {
   EXPECT_EQ(output, usage);  // a log file gets plain lines only
   EXPECT_EQ(Run({"XYZ"}, "", output), 0);
   EXPECT_EQ(output, "PROCESSING Mail for MURIV\n");
+  // The scratch files of an archive that a killed OUT was writing, and of
+  // a data file that a killed IN was unpacking, are no mail, and the next
+  // run removes them.
+  testing::WriteText(wall / "Outfiles/.murlink-q1W2e3", "PK\x03\x04");
+  testing::WriteText(wall / "Infiles/.murlink-Zz9yX8", "half a post");
   EXPECT_EQ(Run({"in", "Out"}, "", output), 0);
   EXPECT_EQ(output,
             "PROCESSING Mail for MURIV\nNo Inbound Mail Found.\n"
             "No Outbound Mail Found.\n");
+  EXPECT_FALSE(fs::exists(wall / "Outfiles/.murlink-q1W2e3"));
+  EXPECT_FALSE(fs::exists(wall / "Infiles/.murlink-Zz9yX8"));
 }
 
 }  // namespace

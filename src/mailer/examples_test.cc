@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/text_file.h"
 #include "mailer/fido_address.h"
 #include "mailer/handler_config.h"
 #include "mailer/route_config.h"
@@ -74,6 +75,22 @@ TEST(ShippedExamplesTest, BinkdConfigurationMatchesIbbsAndRoute) {
     EXPECT_TRUE(found) << d->address;
   }
   EXPECT_GE(destinations, 1);
+}
+
+// The file murlink's set-up dialogue writes is the shipped example, comment
+// block and all, when given the example's answers.
+TEST(ShippedExamplesTest, DialogueWritesIbbsCfgAsTheExampleHasIt) {
+  const std::string example = Read(kExamples / "IBBS.CFG");
+  const std::vector<std::string> lines = base::SplitTextLines(example);
+  ASSERT_GE(lines.size(), 6u);
+  HandlerConfig answers;
+  answers.systemName = lines[0];
+  answers.ownAddress = lines[1];
+  answers.netmailPath = lines[2];
+  answers.inboundPath = lines[3];
+  answers.packetExtension = lines[4];
+  answers.mailerName = lines[5];
+  EXPECT_EQ(FormatHandlerConfig(answers), example);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ constexpr std::array<KindName, 3> kContained = {{
 
 // Tested in this order at the start of a dialogue answer.
 constexpr std::array<KindName, 4> kLeading = {{
+    {"BINKD", MailerKind::kBinkd},
     {"BINKLEY", MailerKind::kBinkley},
     {"DBRIDGE", MailerKind::kDBridge},
     {"FRONTDOOR", MailerKind::kFrontDoor},
-    {"BINKD", MailerKind::kBinkd},
 }};
 
 constexpr std::string_view kCommentBlock[] = {
@@ -34,10 +34,12 @@ constexpr std::string_view kCommentBlock[] = {
     "************)",
     "Line 1:  Your BBS's Name",
     "Line 2:  Your Net Address",
-    "Line 3:  Netmail Path",
-    "Line 4:  Incoming File Path",
+    "Line 3:  Netmail Path (for BINKD: binkd's outbound, the directory of "
+    "its domain line)",
+    "Line 4:  Incoming File Path (binkd's inbound, the one for nodes with a "
+    "password)",
     "Line 5:  Extension of incoming/outgoing Muriv Files(Default = MRV)",
-    "Line 6:  Your Mailer type: BINKLEY, DBRIDGE, or FRONTDOOR",
+    "Line 6:  Your Mailer type: BINKD, BINKLEY, DBRIDGE, or FRONTDOOR",
 };
 
 }  // namespace

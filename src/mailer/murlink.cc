@@ -1,9 +1,11 @@
 #include "mailer/murlink.h"
 
 #include "base/upper_case.h"
+#include "mailer/archive.h"
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
+#include "store/file_names.h"
 #include "store/shared_file.h"
 #include "store/wall_lock.h"
 
@@ -100,6 +102,10 @@ int RunMurlink(std::span<const std::string> words, Console& console,
   }
   store::DataDir dir(homeDir, console.clock());
   RunLock runLock(dir, console);
+  // Packing writes its archive in Outfiles, unpacking its files in Infiles.
+  for (std::string_view work :
+       {store::names::kOutfiles, store::names::kInfiles})
+    RemoveScratchLeftovers(WorkDirectory(homeDir, work));
   for (const std::string& word : words) {
     std::string command = base::UpperCase(word);
     if (command == "IN") RunInbound(config, console, dir);

@@ -22,7 +22,8 @@ const base::ProgramInfo kDoorProgram = {
     "       muriv LOCAL\n"
     "The Murivane graffiti wall door. A BBS starts it in the door directory\n"
     "for one caller, on the caller's line: standard input and output, the\n"
-    "serial port of -COMn, or the descriptor that DOOR32.SYS names.\n"
+    "serial port of -COMn, the descriptor that DOOR32.SYS names, or a\n"
+    "connection to the BBS's port (-SOCKET).\n"
     "\n"
     "  NODE         the node number, 1 to 250 (default 1)\n"
     "  TYPE         the drop file: RBBS (DORINFOn.DEF), GAP (DOOR.SYS),\n"
@@ -36,6 +37,10 @@ const base::ProgramInfo kDoorProgram = {
     "  -COMn        the caller is on serial port n: /dev/ttyS<n-1>, or the\n"
     "               device that MURIV_COMn names\n"
     "  -TELNET      standard input and output carry a telnet connection\n"
+    "  -SOCKETport  connect to this port of 127.0.0.1, where the BBS waits,\n"
+    "               and take the connection as the caller's line (raw bytes,\n"
+    "               no telnet); -SOCKEThost:port or -SOCKET[ipv6]:port for\n"
+    "               another host; the drop file is read as usual\n"
     "  -UTF8        the caller's terminal speaks UTF-8 (or "
     "MURIV_CHARSET=UTF8)\n"
     "  -h, --help   show this help and exit\n"
@@ -46,10 +51,10 @@ const base::ProgramInfo kDoorProgram = {
     "\n"
     "Example: cd /bbs/doors/murivane && muriv 3 DOOR32 /bbs/temp/node3\n"
     "\n"
-    "Exit codes: 0 the caller quit, 21 a bad or missing drop file or node,\n"
-    "22 idle, 23 out of time, 24 hung up, 25 a twit refused, 26 thrown out\n"
-    "by the sysop, 30 no IBBS.CFG; others are I/O and run-time errors,\n"
-    "told on standard error. See muriv(1).\n",
+    "Exit codes: 0 the caller quit, 21 a bad or missing drop file or node\n"
+    "(or no connection for -SOCKET), 22 idle, 23 out of time, 24 hung up,\n"
+    "25 a twit refused, 26 thrown out by the sysop, 30 no IBBS.CFG; others\n"
+    "are I/O and run-time errors, told on standard error. See muriv(1).\n",
     true};
 
 int RunDoorProgram(const std::vector<std::string>& args) {
@@ -61,8 +66,9 @@ int RunDoorProgram(const std::vector<std::string>& args) {
   std::cerr << base::IgnoredArgumentsWarning(kDoorProgram.name,
                                              commandLine.ignoredOptions)
             << std::flush;
-  // A caller on a line DOOR32.SYS names leaves standard input alone.
-  doorkit::DoorProcess process(commandLine.drop.dropType != doorkit::kDoor32);
+  // A caller on a line DOOR32.SYS or -SOCKET names leaves standard input
+  // alone; which line it is may be known only once the drop file is read.
+  doorkit::DoorProcess process(doorkit::RawInputFromTheStart(commandLine));
   // Declared before the kit, which points at it, so that it goes after.
   std::unique_ptr<doorkit::LocalConsole> console;
   doorkit::DoorKit kit(clock, waiter);
