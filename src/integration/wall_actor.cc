@@ -8,7 +8,9 @@
 //       (sent out when SEND is 1); each post saved is then written to LOG
 //   wall_actor sysop DIR ROUNDS LOG
 //       the sysop's session: ROUNDS times deletes the posts whose text
-//       begins with "del", writing each to LOG first, then compacts
+//       begins with "del", writing each to LOG first, makes those that
+//       begin with "anon" anonymous, gives those that begin with "edit X"
+//       the text "edited X", then compacts
 //   wall_actor maint DIR
 //       makes daily maintenance due and starts a session on node 250
 //
@@ -69,10 +71,13 @@ void Sysop(store::DataDir& dir, int rounds, const std::string& log) {
     wall.Refresh();
     for (int n = 1; n <= wall.postCount(); ++n) {
       store::PostRef post = wall.RefOf(n);
-      if (post.number == 0 || post.lines.empty() ||
-          post.lines[0].text.rfind("del", 0) != 0)
-        continue;
-      Log(log, post.lines[0].text);
+      if (post.number == 0 || post.lines.empty()) continue;
+      const std::string& first = post.lines[0].text;
+      if (first.starts_with("anon")) wall.SetAnonymous(post, true);
+      if (first.starts_with("edit "))
+        wall.ReplacePostLines(post, Lines("edited" + first.substr(4)));
+      if (!first.starts_with("del")) continue;
+      Log(log, first);
       if (wall.RemovePost(post)) --n;
     }
     wall.CompactPosts();

@@ -19,37 +19,15 @@
 #include <set>
 #include <thread>
 
-#include "base/clock.h"
-#include "mailer/archive.h"
-#include "mailer/config_setup.h"
-#include "mailer/netmail.h"
-#include "mailer/outbound.h"
-#include "mailer/testing/stream_console.h"
-#include "store/file_names.h"
-#include "store/outgoing.h"
-#include "store/testing/record_files.h"
-#include "store/wall_data.h"
-#include "store/wall_lock.h"
+#include "base/io_result.h"
+#include "integration/wall_world.h"
 #include "testing/temp_dir.h"
 
 namespace murivane {
 namespace {
 
 namespace fs = std::filesystem;
-using store::DupeEntry;
-using store::PostHeader;
-using store::PostLine;
-using store::UserRecord;
-
-const store::NetAddress kOwnAddress{1, 1, 1};
-const store::NetAddress kFarAddress{1, 1, 9};
-
-std::vector<std::string> LogLines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::LogLines;
 
 // A program of the build, started in `dir` with its output in `log`.
 pid_t Start(const fs::path& dir, const std::vector<std::string>& args,
@@ -79,82 +57,16 @@ int Wait(pid_t pid) {
 class WallSoak : public ::testing::Test {
  protected:
   testing::TempDir tmp;
-  fs::path home = tmp / "wall";
-  fs::path far = tmp / "far";
-  fs::path stash = tmp / "stash";  // packets, kept to be delivered again
-  fs::path logs = tmp / "logs";
-  base::SystemClock clock;
+  std::optional<testing::WallWorld> world;
+  fs::path home;
+  fs::path logs;
 
   void SetUp() override { MakeWall(tmp.path()); }
 
   void MakeWall(const fs::path& root) {
-    home = root / "wall";
-    far = root / "far";
-    stash = root / "stash";
-    logs = root / "logs";
-    for (const fs::path& d : {home, home / "inbound", home / "netmail",
-                              far / "Outfiles", stash, logs})
-      fs::create_directories(d);
-    testing::WriteText(home / "IBBS.CFG",
-                       "Soak Wall\r\n1:1/1\r\n" + (home / "netmail").string() +
-                           "\r\n" + (home / "inbound").string() +
-                           "\r\nMRV\r\nBINKLEY\r\n");
-    // Two destinations: the wall is a hub and passes merged posts on.
-    testing::WriteText(home / "ROUTE.CFG", "1:1/2\r\n1:1/3\r\n");
-    testing::WriteText(far / "IBBS.CFG", "Far\r\n1:1/9\r\n" +
-                                             (far / "netmail").string() +
-                                             "\r\n" + (far / "in").string() +
-                                             "\r\nMRV\r\nBINKLEY\r\n");
-    store::SystemSettings settings = store::NewSettings(store::Today(clock));
-    settings.maxPosts = 32767;  // maintenance removes nothing of the soak
-    settings.echoOn = 1;
-    settings.ownSignature.address = kOwnAddress;
-    store::WriteRecordFile<store::SystemSettings>(home / "SysInfo.Dat",
-                                                  {settings});
-    UserRecord sysop;
-    sysop.name = sysop.signature = "SYSOP";
-    sysop.signatureColours = "\x0E";
-    sysop.lastOn = store::Today(clock);
-    sysop.access = store::kSysop;
-    store::WriteRecordFile<UserRecord>(home / "Users.Dat", {sysop});
-  }
-
-  // Packets of `posts` posts each from the far BBS into the stash, named
-  // "far<tag> <packet> <i>".
-  void MakePackets(int packets, int posts, const std::string& tag = "") {
-    std::istringstream none;
-    std::ostringstream out;
-    mailer::StreamConsole console(none, out, clock, {});
-    mailer::HandlerConfig config = mailer::LoadHandlerConfig(console, far);
-    store::DataDir dir(far, clock);
-    UserRecord farer;
-    farer.name = farer.signature = "Far Caller";
-    farer.signatureColours = "\x0B";
-    for (int p = 1; p <= packets; ++p) {
-      for (int i = 1; i <= posts; ++i) {
-        std::string text =
-            "far" + tag + " " + std::to_string(p) + " " + std::to_string(i);
-        std::vector<PostLine> lines = {
-            {text, std::string(text.size(), '\x0B')}};
-        PostHeader h;
-        h.author = 1;
-        h.date = store::Today(clock);
-        h.origin = kFarAddress;
-        store::WriteOutgoingCopies(dir, store::PostFingerprint(lines, farer, h),
-                                   lines, h, farer);
-      }
-      ASSERT_TRUE(mailer::PackOutfiles(config, console, dir));
-      char name[20];
-      std::snprintf(name, sizeof name, "MR%06d.MRV", ++packetsMade_);
-      fs::rename(far / "Outfiles/TEMP.ZIP", stash / name);
-      made_[name] = "far" + tag + " " + std::to_string(p) + " ";
-    }
-  }
-
-  // Moves the stash into the inbound, as the mailer does.
-  void DeliverPackets() {
-    for (const auto& e : fs::directory_iterator(stash))
-      fs::rename(e.path(), home / "inbound" / e.path().filename());
+    world.emplace(root, root);
+    home = world->home;
+    logs = world->logs;
   }
 
   pid_t Actor(const std::vector<std::string>& args, const std::string& log) {
@@ -185,170 +97,30 @@ class WallSoak : public ::testing::Test {
                  logs / "export.out");
   }
 
-  // The first line of every post on the wall, counted.
-  std::map<std::string, int> Posts() {
-    std::vector<PostLine> lines =
-        store::ReadRecordFile<PostLine>(home / "MsgTxt.Dat");
-    std::map<std::string, int> seen;
-    for (const PostHeader& h :
-         store::ReadRecordFile<PostHeader>(home / "Msgs.Dat"))
-      if (h.firstLine >= 1 &&
-          static_cast<std::size_t>(h.firstLine) <= lines.size())
-        ++seen[lines[static_cast<std::size_t>(h.firstLine - 1)].text];
-    return seen;
+  void MakePackets(int packets, int posts, const std::string& tag = "") {
+    world->MakePackets(packets, posts, tag);
   }
-
-  // What the next program finds once it has taken the locks: no change
-  // left half done.
-  void ExpectNothingHalfDone() {
-    store::DataDir dir(home, clock);
-    { store::WallLock next(dir, {.write = (1u << store::kResourceCount) - 1}); }
-    EXPECT_FALSE(fs::exists(home / "Wall.Jnl"));
-    for (const auto& e : fs::recursive_directory_iterator(home))
-      EXPECT_NE(e.path().extension(), ".new") << e.path();
-  }
-
-  // ... and a whole wall.
-  void ExpectWholeWall() {
-    ExpectNothingHalfDone();
-
-    std::vector<UserRecord> users =
-        store::ReadRecordFile<UserRecord>(home / "Users.Dat");
-    std::vector<PostHeader> posts =
-        store::ReadRecordFile<PostHeader>(home / "Msgs.Dat");
-    std::vector<PostLine> lines =
-        store::ReadRecordFile<PostLine>(home / "MsgTxt.Dat");
-    std::vector<DupeEntry> dupes =
-        store::ReadRecordFile<DupeEntry>(home / "Dupe.Dat");
-    std::set<std::string> names;
-    for (const UserRecord& u : users)
-      EXPECT_TRUE(names.insert(u.name).second) << "two users " << u.name;
-    std::set<DupeEntry> known(dupes.begin(), dupes.end());
-    // Daily maintenance keeps the newest 1001 fingerprints only.
-    const bool trimmed = dupes.size() >= 1001;
-    std::set<std::string> sent;
-    for (const PostHeader& h : posts) {
-      ASSERT_GE(h.author, 1);
-      ASSERT_LE(h.author, static_cast<int>(users.size()));
-      ASSERT_GE(h.firstLine, 1);
-      ASSERT_LE(h.firstLine, h.lastLine);
-      ASSERT_LE(h.lastLine, static_cast<int>(lines.size()));
-      std::vector<PostLine> own(lines.begin() + h.firstLine - 1,
-                                lines.begin() + h.lastLine);
-      const UserRecord& author = users[static_cast<std::size_t>(h.author - 1)];
-      if (h.origin == kOwnAddress) {
-        // Sent out from here: its fingerprint is known, its copy queued.
-        EXPECT_TRUE(trimmed ||
-                    known.contains(store::PostFingerprint(own, author, h)))
-            << own[0].text;
-        sent.insert(own[0].text);
-      }
-      if (h.origin == kFarAddress) sent.insert(own[0].text);  // passed on
-    }
-
-    // The queue: its four files in step, each post whole and known.
-    fs::path out = home / "Outfiles";
-    std::vector<UserRecord> qUsers =
-        store::ReadRecordFile<UserRecord>(out / "USERS.DAT");
-    std::vector<PostHeader> qPosts =
-        store::ReadRecordFile<PostHeader>(out / "Msgs.dat");
-    std::vector<PostLine> qLines =
-        store::ReadRecordFile<PostLine>(out / "MSGTXT.DAT");
-    std::vector<DupeEntry> qDupes =
-        store::ReadRecordFile<DupeEntry>(out / "DUPE.DAT");
-    ASSERT_EQ(qUsers.size(), qPosts.size());
-    ASSERT_EQ(qDupes.size(), qPosts.size());
-    int next = 1;
-    std::set<std::string> queued;
-    for (std::size_t k = 0; k < qPosts.size(); ++k) {
-      ASSERT_EQ(qPosts[k].firstLine, next);
-      ASSERT_LE(qPosts[k].firstLine, qPosts[k].lastLine);
-      next = qPosts[k].lastLine + 1;
-      EXPECT_TRUE(trimmed || known.contains(qDupes[k]));
-      queued.insert(
-          qLines.at(static_cast<std::size_t>(qPosts[k].firstLine - 1)).text);
-    }
-    EXPECT_EQ(next - 1, static_cast<int>(qLines.size()));
-    // Everything sent or passed on is queued (OUT does not run here).
-    for (const std::string& text : sent)
-      EXPECT_TRUE(queued.contains(text)) << text;
-  }
-
-  // Every post a caller was told was saved is there once, unless the sysop
-  // said he deleted it.
-  void ExpectSavedPostsThere() {
-    std::map<std::string, int> seen = Posts();
-    std::vector<std::string> deleted = LogLines(logs / "deleted");
-    std::set<std::string> gone(deleted.begin(), deleted.end());
-    for (const std::string& text : LogLines(logs / "saved")) {
-      if (!gone.contains(text)) {
-        EXPECT_EQ(seen[text], 1) << text;
-      }
-    }
-  }
-
+  void DeliverPackets() { world->DeliverPackets(); }
+  void ExpectNothingHalfDone() { world->ExpectNothingHalfDone(); }
+  void ExpectWholeWall() { world->ExpectWholeWall(); }
+  void ExpectSavedPostsThere() { world->ExpectSavedPostsThere(); }
   void ExpectPacketPostsThereOnce(int packets, int posts,
                                   const std::string& tag = "") {
-    std::map<std::string, int> seen = Posts();
-    for (int p = 1; p <= packets; ++p) {
-      for (int i = 1; i <= posts; ++i) {
-        EXPECT_EQ(seen["far" + tag + " " + std::to_string(p) + " " +
-                       std::to_string(i)],
-                  1)
-            << tag << " " << p << " " << i;
-      }
-    }
+    world->ExpectPacketPostsThereOnce(packets, posts, tag);
   }
-
-  // The first lines of the posts in the packets that the netmail announces,
-  // by destination node. An announced packet must be whole.
+  void ExpectPacketsMergedWholeOrNotAtAll(int posts) {
+    world->ExpectPacketsMergedWholeOrNotAtAll(posts);
+  }
   std::map<int, std::set<std::string>> Announced() {
-    std::map<int, std::set<std::string>> got;
-    const std::string_view wanted[] = {"MSGS.DAT", "MSGTXT.DAT"};
-    for (const auto& e : fs::directory_iterator(home / "netmail")) {
-      std::vector<std::uint8_t> bytes = testing::ReadBytes(e.path());
-      std::optional<mailer::StoredMessage> m =
-          mailer::DecodeStoredMessage(bytes);
-      if (!m || !m->subject.starts_with("^")) continue;
-      const fs::path unpacked = tmp / "unpacked";
-      fs::remove_all(unpacked);
-      fs::create_directories(unpacked);
-      EXPECT_EQ(
-          mailer::UnpackPacket(m->subject.substr(1), unpacked, wanted).code,
-          mailer::kUnpackOk)
-          << m->subject;
-      std::vector<PostLine> lines =
-          store::ReadRecordFile<PostLine>(unpacked / "MSGTXT.DAT");
-      for (const PostHeader& h :
-           store::ReadRecordFile<PostHeader>(unpacked / "MSGS.DAT"))
-        if (h.firstLine >= 1 &&
-            static_cast<std::size_t>(h.firstLine) <= lines.size())
-          got[m->destNode].insert(
-              lines[static_cast<std::size_t>(h.firstLine - 1)].text);
-    }
-    return got;
+    testing::WallWorld::Announcements got = world->Announced(tmp / "unpacked");
+    EXPECT_TRUE(got.broken.empty()) << got.broken.front();
+    return got.posts;
   }
 
   std::string Output(const std::string& name) {
     std::ifstream in(logs / (name + ".out"));
     return {std::istreambuf_iterator<char>(in),
             std::istreambuf_iterator<char>()};
-  }
-
-  int packetsMade_ = 0;
-  std::map<std::string, std::string> made_;  // packet name: its posts' start
-
-  // A packet still in the inbound gave the wall none of its posts; one that
-  // is gone gave each of them once.
-  void ExpectPacketsMergedWholeOrNotAtAll(int posts) {
-    std::map<std::string, int> seen = Posts();
-    for (const auto& [name, start] : made_) {
-      const bool waiting = fs::exists(home / "inbound" / name);
-      for (int i = 1; i <= posts; ++i) {
-        EXPECT_EQ(seen[start + std::to_string(i)], waiting ? 0 : 1)
-            << name << " " << i;
-      }
-    }
   }
 };
 
@@ -379,7 +151,7 @@ TEST_F(WallSoak, NodesMailRunsExporterAndSysopAtOnceLoseNothing) {
   ExpectWholeWall();
   ExpectSavedPostsThere();
   ExpectPacketPostsThereOnce(16, 8);
-  EXPECT_TRUE(fs::is_empty(home / "inbound"));
+  EXPECT_TRUE(fs::is_empty(world->inbound));
   EXPECT_TRUE(testing::ReadBytes(home / "Inuse.Dat").empty());
 }
 
@@ -520,7 +292,7 @@ TEST_F(WallSoak, AFullDiskFailsLoudlyAndTheNextRunWorks) {
     }
     // With room again, the next run merges the rest, each post once.
     EXPECT_EQ(Wait(MailIn()), 0) << Output("in");
-    EXPECT_TRUE(fs::is_empty(home / "inbound"));
+    EXPECT_TRUE(fs::is_empty(world->inbound));
     ExpectPacketPostsThereOnce(6, 30, tag);
   }
 

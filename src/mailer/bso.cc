@@ -1,9 +1,15 @@
 #include "mailer/bso.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "base/directories.h"
@@ -49,14 +55,68 @@ fs::path BusyFlagPath(const fs::path& flowFile) {
   return flag.replace_extension(".bsy");
 }
 
+namespace {
+
+// Seconds since the epoch at which process `pid` started; none when there
+// is no such process.
+std::optional<std::time_t> ProcessStart(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // Field 22, counted after the command name, which ends with the last ')'.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) ticks = std::stoull(field);
+  std::ifstream system("/proc/stat");
+  for (std::string key; system >> key;) {
+    if (key != "btime") continue;
+    std::time_t boot = 0;
+    system >> boot;
+    return boot + static_cast<std::time_t>(ticks / ::sysconf(_SC_CLK_TCK));
+  }
+  return std::nullopt;
+}
+
+// A flag left by a process that is gone (killed, or the machine lost its
+// power): the process it names is not running, or started after the flag
+// was written (its number was given again); or the flag is older than the
+// twelve hours after which binkd takes its own leftovers for stale (binkd
+// touches the flags of its live sessions).
+bool StaleFlag(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (std::time(nullptr) - st.st_mtime > 12 * 3600) return true;
+  std::ifstream in(path);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  std::optional<std::time_t> started = ProcessStart(pid);
+  return started && *started > st.st_mtime + 1;
+}
+
+}  // namespace
+
+// The flag is made whole under another name and linked into place, so that
+// a flag found after a crash names the process that made it.
 std::optional<BusyFlag> BusyFlag::TryCreate(const fs::path& path) {
-  auto [file, r] =
-      base::File::Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  fs::path temp = path;
+  temp += "." + std::to_string(::getpid()) + ".tmp";
+  auto [file, r] = base::File::Open(temp, O_WRONLY | O_CREAT | O_TRUNC);
   if (r != base::kIoOk) return std::nullopt;
   // The mailer's own flags hold its process id; so does ours.
   std::string pid = std::to_string(::getpid()) + "\n";
-  file.WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(pid.data()),
-                            pid.size()));
+  r = file.WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(pid.data()),
+                                pid.size()));
+  if (r == base::kIoOk) r = file.SyncData();
+  bool made = r == base::kIoOk && ::link(temp.c_str(), path.c_str()) == 0;
+  if (!made && r == base::kIoOk && errno == EEXIST && StaleFlag(path)) {
+    ::unlink(path.c_str());
+    made = ::link(temp.c_str(), path.c_str()) == 0;
+  }
+  ::unlink(temp.c_str());
+  if (!made) return std::nullopt;
   return BusyFlag(path);
 }
 

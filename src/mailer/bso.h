@@ -42,7 +42,9 @@ std::filesystem::path BusyFlagPath(const std::filesystem::path& flowFile);
 class BusyFlag {
  public:
   // Creates the flag exclusively; none when it is there already (or cannot
-  // be made).
+  // be made). A flag its process left behind when it was killed or lost its
+  // power is taken for gone: one naming a process that is not running, or
+  // older than twelve hours.
   static std::optional<BusyFlag> TryCreate(const std::filesystem::path& path);
   BusyFlag(BusyFlag&& other) noexcept;
   BusyFlag& operator=(BusyFlag&& other) noexcept;

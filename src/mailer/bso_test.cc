@@ -1,5 +1,15 @@
 #include "mailer/bso.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+
+
 #include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
@@ -48,7 +58,7 @@ TEST(BsoTest, PacketsAreAppendedUnderTheBusyFlag) {
 
   // The mailer holds the node: 20 tries, then the destination is left out
   // and the mailer's flag stays.
-  testing::WriteText(BusyFlagPath(flow), "123");
+  testing::WriteText(BusyFlagPath(flow), std::to_string(::getpid()) + "\n");
   EXPECT_EQ(QueueInFlowFile(flow, "/w/Outfiles/MR3.MRV", clock),
             QueueResult::kBusy);
   EXPECT_EQ(clock.pauses(), 19);
@@ -56,6 +66,52 @@ TEST(BsoTest, PacketsAreAppendedUnderTheBusyFlag) {
   got.clear();
   for (std::uint8_t b : testing::ReadBytes(flow)) got += char(b);
   EXPECT_EQ(got, text + "\n^/w/Outfiles/MR2.MRV\n");
+}
+
+// A flag whose process is gone (killed, or the power went) does not hold
+// the node for ever; one of a live process does.
+TEST(BsoTest, AFlagLeftByAProcessThatIsGoneIsTakenOver) {
+  testing::TempDir dir;
+  const fs::path flag = dir / "00ea0039.bsy";
+  pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ::waitpid(gone, nullptr, 0);
+  pid_t later = ::fork();  // a process that started after the flag
+  if (later == 0) {
+    ::pause();
+    _exit(0);
+  }
+  const std::time_t now = std::time(nullptr);
+  struct Case {
+    std::string text;
+    std::time_t age;
+    bool taken;
+  };
+  for (const Case& c : {Case{std::to_string(::getpid()) + "\n", 0, false},
+                        Case{"", 0, false},
+                        Case{"binkd", 3600, false},
+                        Case{std::to_string(gone) + "\n", 0, true},
+                        Case{std::to_string(later) + "\n", 60, true},
+                        Case{std::to_string(::getpid()), 13 * 3600, true}}) {
+    testing::WriteText(flag, c.text);
+    const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, flag.c_str(), times, 0), 0);
+    std::optional<BusyFlag> taken = BusyFlag::TryCreate(flag);
+    EXPECT_EQ(taken.has_value(), c.taken) << c.text << " " << c.age;
+    if (taken) {
+      std::ifstream in(flag);
+      pid_t holder = 0;
+      in >> holder;
+      EXPECT_EQ(holder, ::getpid());  // the flag is ours now
+    }
+    taken.reset();
+    std::error_code ignored;
+    fs::remove(flag, ignored);
+  }
+  ::kill(later, SIGKILL);
+  ::waitpid(later, nullptr, 0);
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    ADD_FAILURE() << "left behind: " << e.path();
 }
 
 }  // namespace
