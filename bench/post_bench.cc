@@ -5,7 +5,11 @@
 //   post_ms    one post of two lines, sent out
 //   flush_ms   one append of 162 bytes and its fdatasync
 //
-//   post_bench WORKDIR
+//   post_bench WORKDIR [--marked]
+//
+// With --marked, "save" and "told" go to standard error right before and
+// after each post, so that a system call trace shows the flushes between
+// the caller's Save and his being told.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -47,10 +52,14 @@ double FlushMs(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: post_bench WORKDIR\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: post_bench WORKDIR [--marked]\n");
     return 2;
   }
+  const bool marked = argc == 3 && std::string_view(argv[2]) == "--marked";
+  auto mark = [marked](std::string_view text) {
+    if (marked && ::write(2, text.data(), text.size()) < 0) std::perror("mark");
+  };
   fs::path dir = fs::path(argv[1]) / "posting";
   fs::remove_all(dir);
   fs::create_directories(dir / "Outfiles");
@@ -66,7 +75,9 @@ int main(int argc, char** argv) {
     std::string text = "Post " + std::to_string(i) + " on the big wall";
     std::vector<store::PostLine> lines = {
         {text, std::string(text.size(), '\x1E')}, {"second", "\x0C"}};
+    mark("save\n");
     times.push_back(TimeMs([&] { wall.SavePost(lines, false, true); }));
+    mark("told\n");
   }
   wall.EndSession();
   std::printf("post_ms=%.3f\n", Median(times));

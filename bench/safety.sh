@@ -6,7 +6,9 @@
 #
 # Posting now flushes the post before the caller is told it is saved, which
 # the reference never did: its figure is a number of flushes, and flush_ms
-# (one small append and its fdatasync on this disk) is printed beside it.
+# (one small append and its fdatasync on this disk) is printed beside it,
+# with the flushes a post costs between the caller's Save and his being
+# told (counted with strace; goal: two at most).
 # Builds optimised trees of its own.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -105,3 +107,14 @@ for name in compact_ms in_ms post_ms; do
   }'
 done
 echo "flush_ms=$(figure flush_ms "$work/now.figures") (one small append and its fdatasync here)"
+
+# The flushes between "save" and "told" of each post, from a system call
+# trace of the posting benchmark.
+strace -f -qq -e trace=fsync,fdatasync,sync_file_range,syncfs,write \
+  -o "$work/post.trace" "$build/bin/post_bench" "$work/traced" --marked \
+  >/dev/null 2>&1
+awk '/write\(2, "save/ { on = 1; n = 0; next }
+     /write\(2, "told/ { on = 0; total += n; posts++; if (n > most) most = n; next }
+     on && /(fsync|fdatasync|sync_file_range|syncfs)\(/ { n++ }
+     END { printf "flushes_per_post=%.2f most=%d over %d posts (goal: 2 at most)\n", total / posts, most, posts }' \
+  "$work/post.trace"

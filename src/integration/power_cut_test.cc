@@ -6,6 +6,8 @@
 // next program runs on it, and an independent check looks at the files:
 // the wall whole, the queue and Dupe.Dat in step, and everything a caller
 // or the mailer was told still there.
+#include "testing/power_cut/power_cut.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include "store/records.h"
 #include "store/testing/record_files.h"
 #include "testing/child_process.h"
-#include "testing/power_cut/power_cut.h"
 #include "testing/temp_dir.h"
 
 namespace murivane {
@@ -106,9 +107,11 @@ class PowerCutTest : public ::testing::Test {
 
   // Runs a program as it is, unrecorded; its exit code.
   int Run(const pc::RecordedProgram& p) {
-    testing::ChildProcess child(
-        {.dir = p.dir, .program = p.program, .args = p.args, .descriptors = {},
-         .environment = {}});
+    testing::ChildProcess child({.dir = p.dir,
+                                 .program = p.program,
+                                 .args = p.args,
+                                 .descriptors = {},
+                                 .environment = {}});
     int code = child.Wait(60);
     EXPECT_EQ(code, 0) << p.program << ": " << child.standardError();
     return code;
@@ -221,12 +224,11 @@ TEST_F(PowerCutTest, DailyMaintenanceWithCompaction) {
 TEST_F(PowerCutTest, TheSysopsEditsAndQ) {
   Make();
   for (const char* name : {"keep", "del", "anon", "edit"})
-    Run(Program(WALL_ACTOR_PROGRAM,
-                {"node", world->home.string(), "2", name, "2", "0",
-                 (scratch / "made").string()}));
-  pc::DiskModel model = Record({Program(
-      WALL_ACTOR_PROGRAM, {"sysop", world->home.string(), "1",
-                           (scratch / "deleted").string()})});
+    Run(Program(WALL_ACTOR_PROGRAM, {"node", world->home.string(), "2", name,
+                                     "2", "0", (scratch / "made").string()}));
+  pc::DiskModel model =
+      Record({Program(WALL_ACTOR_PROGRAM, {"sysop", world->home.string(), "1",
+                                           (scratch / "deleted").string()})});
   EXPECT_EQ(world->Posts().count("del 1"), 0u);
   EXPECT_EQ(world->Posts().count("edited 1"), 1u);
   ForEachDifferentCut(model, told, [&](const pc::Cut& cut) {
@@ -238,9 +240,9 @@ TEST_F(PowerCutTest, TheSysopsEditsAndQ) {
       EXPECT_EQ(posts[std::string("keep ") + n], 1);
       EXPECT_EQ(posts[std::string("anon ") + n], 1);
       EXPECT_LE(posts[std::string("del ") + n], 1);
-      EXPECT_EQ(posts[std::string("edit ") + n] +
-                    posts[std::string("edited ") + n],
-                1);
+      EXPECT_EQ(
+          posts[std::string("edit ") + n] + posts[std::string("edited ") + n],
+          1);
     }
   });
 }
@@ -259,8 +261,8 @@ TEST_F(PowerCutTest, MurlinkIn) {
     world->ExpectNothingHalfDone();
     std::map<std::string, int> posts = world->Posts();
     for (int p = 1; p <= 3; ++p) {
-      const bool gone =
-          !fs::exists(world->inbound / ("MR00000" + std::to_string(p) + ".MRV"));
+      const bool gone = !fs::exists(world->inbound /
+                                    ("MR00000" + std::to_string(p) + ".MRV"));
       for (int i = 1; i <= 4; ++i) {
         const int count =
             posts["far " + std::to_string(p) + " " + std::to_string(i)];
@@ -274,9 +276,9 @@ TEST_F(PowerCutTest, MurlinkIn) {
   });
 }
 
-class PowerCutOutTest : public PowerCutTest,
-                        public ::testing::WithParamInterface<WallWorld::Mailer> {
-};
+class PowerCutOutTest
+    : public PowerCutTest,
+      public ::testing::WithParamInterface<WallWorld::Mailer> {};
 
 // murlink OUT packs the queue and sends it to two destinations, told by
 // netmail or by binkd's flow files.
@@ -302,8 +304,9 @@ TEST_P(PowerCutOutTest, MurlinkOutThenACallersPost) {
   ForEachDifferentCut(model, told, [&](const pc::Cut& cut) {
     SCOPED_TRACE(cut.description);
     std::vector<std::string> saved = ToldBefore(model, cut);
-    ExpectOutFinishedByTheNext(saved);
     world->ExpectSavedPostsThere(saved);
+    saved.insert(saved.end(), queued.begin(), queued.end());
+    ExpectOutFinishedByTheNext(saved);
   });
 }
 

@@ -164,7 +164,8 @@ void WallWorld::ExpectWholeWall(bool queueSent) {
   ExpectWholeRecords<DupeEntry>(home / "Dupe.Dat");
   ExpectWholeRecords<store::SystemSettings>(home / "SysInfo.Dat");
 
-  std::vector<UserRecord> users = ReadRecordFile<UserRecord>(home / "Users.Dat");
+  std::vector<UserRecord> users =
+      ReadRecordFile<UserRecord>(home / "Users.Dat");
   std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(home / "Msgs.Dat");
   std::vector<PostLine> lines = ReadRecordFile<PostLine>(home / "MsgTxt.Dat");
   std::vector<DupeEntry> dupes = ReadRecordFile<DupeEntry>(home / "Dupe.Dat");
@@ -200,7 +201,8 @@ void WallWorld::ExpectWholeWall(bool queueSent) {
   ExpectWholeRecords<PostHeader>(out / "Msgs.dat");
   ExpectWholeRecords<PostLine>(out / "MSGTXT.DAT");
   ExpectWholeRecords<DupeEntry>(out / "DUPE.DAT");
-  std::vector<UserRecord> qUsers = ReadRecordFile<UserRecord>(out / "USERS.DAT");
+  std::vector<UserRecord> qUsers =
+      ReadRecordFile<UserRecord>(out / "USERS.DAT");
   std::vector<PostHeader> qPosts = ReadRecordFile<PostHeader>(out / "Msgs.dat");
   std::vector<PostLine> qLines = ReadRecordFile<PostLine>(out / "MSGTXT.DAT");
   std::vector<DupeEntry> qDupes = ReadRecordFile<DupeEntry>(out / "DUPE.DAT");
@@ -243,9 +245,9 @@ void WallWorld::ExpectPacketPostsThereOnce(int packets, int posts,
   std::map<std::string, int> seen = Posts();
   for (int p = 1; p <= packets; ++p)
     for (int i = 1; i <= posts; ++i)
-      EXPECT_EQ(seen["far" + tag + " " + std::to_string(p) + " " +
-                     std::to_string(i)],
-                1)
+      EXPECT_EQ(
+          seen["far" + tag + " " + std::to_string(p) + " " + std::to_string(i)],
+          1)
           << tag << " " << p << " " << i;
 }
 
@@ -288,9 +290,9 @@ WallWorld::Announcements WallWorld::Announced(const fs::path& unpackIn) {
       got.broken.push_back(packet);
       continue;
     }
-    for (const std::string& first : FirstLines(
-             ReadRecordFile<PostHeader>(unpackIn / "MSGS.DAT"),
-             ReadRecordFile<PostLine>(unpackIn / "MSGTXT.DAT")))
+    for (const std::string& first :
+         FirstLines(ReadRecordFile<PostHeader>(unpackIn / "MSGS.DAT"),
+                    ReadRecordFile<PostLine>(unpackIn / "MSGTXT.DAT")))
       got.posts[node].insert(first);
   }
   return got;

@@ -107,8 +107,9 @@ std::optional<BusyFlag> BusyFlag::TryCreate(const fs::path& path) {
   if (r != base::kIoOk) return std::nullopt;
   // The mailer's own flags hold its process id; so does ours.
   std::string pid = std::to_string(::getpid()) + "\n";
-  r = file.WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(pid.data()),
-                                pid.size()));
+  r = file.WriteAt(
+      0,
+      std::span(reinterpret_cast<const std::uint8_t*>(pid.data()), pid.size()));
   if (r == base::kIoOk) r = file.SyncData();
   bool made = r == base::kIoOk && ::link(temp.c_str(), path.c_str()) == 0;
   if (!made && r == base::kIoOk && errno == EEXIST && StaleFlag(path)) {

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <fstream>
 
-
 #include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
@@ -87,12 +86,11 @@ TEST(BsoTest, AFlagLeftByAProcessThatIsGoneIsTakenOver) {
     std::time_t age;
     bool taken;
   };
-  for (const Case& c : {Case{std::to_string(::getpid()) + "\n", 0, false},
-                        Case{"", 0, false},
-                        Case{"binkd", 3600, false},
-                        Case{std::to_string(gone) + "\n", 0, true},
-                        Case{std::to_string(later) + "\n", 60, true},
-                        Case{std::to_string(::getpid()), 13 * 3600, true}}) {
+  for (const Case& c :
+       {Case{std::to_string(::getpid()) + "\n", 0, false}, Case{"", 0, false},
+        Case{"binkd", 3600, false}, Case{std::to_string(gone) + "\n", 0, true},
+        Case{std::to_string(later) + "\n", 60, true},
+        Case{std::to_string(::getpid()), 13 * 3600, true}}) {
     testing::WriteText(flag, c.text);
     const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, flag.c_str(), times, 0), 0);

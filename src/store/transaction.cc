@@ -200,9 +200,11 @@ void Transaction::CommitThroughLog() {
   // lock found the files holding what it says.
   LogContents log = ReadLog(dir_.dir());
   if (log.validEnd + bytes > kLogCheckpointSize &&
-      (lock_.held().write & log.resources) == log.resources)
+      (lock_.held().write & log.resources) == log.resources) {
     EmptyLog(dir_.dir(), log);
-  const std::uint64_t at = AppendToLog(dir_.dir(), change);
+    log = ReadLog(dir_.dir());
+  }
+  const std::uint64_t at = AppendToLog(dir_.dir(), log, change);
   // From here on the change is made; writing it into the files can only
   // fail for want of room, and then it is taken back whole.
   WriteLogged(change, at);

@@ -231,9 +231,9 @@ void EmptyLog(const fs::path& dir, const LogContents& log) {
     Failed(r, LogPath(dir));
 }
 
-std::uint64_t AppendToLog(const fs::path& dir, const LogRecord& record) {
+std::uint64_t AppendToLog(const fs::path& dir, const LogContents& log,
+                          const LogRecord& record) {
   const fs::path path = LogPath(dir);
-  LogContents log = ReadLog(dir);
   const bool fresh = log.validEnd == 0;
   struct stat st {};
   const bool created = ::stat(path.c_str(), &st) != 0;

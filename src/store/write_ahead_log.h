@@ -91,12 +91,13 @@ void ReplayLog(const std::filesystem::path& dir, const LogContents& log);
 // resource the log names for writing, and the journal's.
 void EmptyLog(const std::filesystem::path& dir, const LogContents& log);
 
-// Appends `record` behind the log's last whole record (creating the log
-// when there is none) and flushes it: from then on the change is made. The
-// returned offset is where it starts, for CutLogBack. Failures are run-time
-// errors, with the log as it was.
+// Appends `record` behind the last whole record of `log` (as ReadLog gave
+// it under the journal's lock), creating the log when there is none, and
+// flushes it: from then on the change is made. The returned offset is
+// where it starts, for CutLogBack. Failures are run-time errors, with the
+// log as it was.
 std::uint64_t AppendToLog(const std::filesystem::path& dir,
-                          const LogRecord& record);
+                          const LogContents& log, const LogRecord& record);
 
 // Takes back a record appended at `offset` whose change could not be made
 // in the files; false when the log could not be cut back and flushed (the
