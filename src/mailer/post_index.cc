@@ -1,13 +1,11 @@
 #include "mailer/post_index.h"
 
-#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
 
 #include "base/terminal_text.h"
 #include "store/bad_words.h"
-#include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/post_lines.h"
 
