@@ -82,11 +82,13 @@ std::string KeyOf(const std::string& author, bool anonymous,
                     DateText(date) + ", " + std::to_string(origin.zone) + ":" +
                     std::to_string(origin.net) + "/" +
                     std::to_string(origin.node) + ":";
+  static constexpr char kHex[] = "0123456789abcdef";
   for (const store::PostLine& l : lines) {
-    key += " \"" + l.text + "\" [";
-    for (char c : l.colours)
-      key += std::to_string(static_cast<unsigned char>(c)) + ",";
-    key += "]";
+    key += " \"" + l.text + "\" colours ";
+    for (char c : l.colours) {
+      key += kHex[static_cast<unsigned char>(c) >> 4];
+      key += kHex[static_cast<unsigned char>(c) & 15];
+    }
   }
   return key;
 }
@@ -143,6 +145,8 @@ Network::Network(NetworkOptions options)
     : options_(std::move(options)),
       clock_(options_.firstDay),
       up_(static_cast<std::size_t>(options_.walls), true) {
+  // murlink runs in the walls' directories.
+  options_.murlink = fs::absolute(options_.murlink).string();
   for (int k = 0; k < size(); ++k) MakeWall(k);
 }
 
