@@ -60,6 +60,8 @@ class Inbound {
   Console& console_;
   store::DataDir& dir_;
   store::WallData wall_;
+  // The posts on the wall, made once for the run's batches.
+  PostIndex index_;
   fs::path infiles_;
   bool isHub_;  // ROUTE.CFG is read once a run, not under the wall's locks
   bool postMerged_ = false;
@@ -93,8 +95,8 @@ std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
 
 bool Inbound::MergeBatch(const std::vector<Unpacked>& batch) {
   store::Transaction t(dir_, kMergeLock);
-  BeginMerge(t);
-  WallMerge merge(t, wall_, console_);
+  BeginMerge(t, index_);
+  WallMerge merge(t, wall_, console_, index_);
   bool full = false;
   for (const Unpacked& u : batch) {
     MergeState state;
@@ -110,8 +112,7 @@ bool Inbound::MergeBatch(const std::vector<Unpacked>& batch) {
     }
     t.EraseAtCommit(u.packet);
   }
-  merge.Finish();
-  t.Commit();
+  merge.Commit();
   return !full;
 }
 

@@ -9,7 +9,6 @@
 #include "base/terminal_text.h"
 #include "store/outgoing.h"
 #include "store/post_append.h"
-#include "store/post_lines.h"
 
 namespace murivane::mailer {
 namespace {
@@ -17,7 +16,6 @@ namespace {
 namespace names = store::names;
 using store::BbsSignature;
 using store::DupeEntry;
-using store::OpenKind;
 using store::PostHeader;
 using store::PostLine;
 using store::SharedFile;
@@ -51,18 +49,6 @@ bool Differs(const BbsSignature& a, const BbsSignature& b) {
          a.date != b.date;
 }
 
-// The lines a post has on the wall, read from MsgTxt.Dat as it is now.
-std::vector<PostLine> StoredLines(store::DataDir& dir, const PostHeader& h) {
-  store::PostLineReader reader(dir, OpenKind::kOpen);
-  std::vector<PostLine> lines;
-  for (int n = h.firstLine;
-       n <= h.lastLine &&
-       n - h.firstLine < static_cast<int>(store::kMaxPostLines);
-       ++n)
-    lines.push_back(reader.Read(n));
-  return lines;
-}
-
 }  // namespace
 
 PacketFiles ReadPacketFiles(store::DataDir& dir) {
@@ -75,18 +61,33 @@ PacketFiles ReadPacketFiles(store::DataDir& dir) {
   return files;
 }
 
-void BeginMerge(store::Transaction& t) {
+void BeginMerge(store::Transaction& t, PostIndex& index) {
+  index.NoteChanges(t.lock());
   t.Begin({kMergeAppends.begin(), kMergeAppends.end()},
           {kMergeRewrites.begin(), kMergeRewrites.end()});
 }
 
 WallMerge::WallMerge(store::Transaction& t, store::WallData& wall,
-                     Console& console)
-    : t_(t), wall_(wall), dir_(wall.dataDir()), console_(console) {
+                     Console& console, PostIndex& index)
+    : t_(t),
+      wall_(wall),
+      dir_(wall.dataDir()),
+      console_(console),
+      index_(index) {
   wall_.Load(t_.lock());
   std::vector<DupeEntry> local =
       store::LoadRecords<DupeEntry>(dir_, names::kDupe);
   known_.insert(local.begin(), local.end());
+  today_ = store::DayNumber(wall_.today());
+  if (!wall_.posts.empty())
+    oldest_ = newest_ = store::DayNumber(wall_.posts.front().date);
+  for (const PostHeader& h : wall_.posts) NoteDate(h.date);
+}
+
+void WallMerge::NoteDate(const store::StoredDate& date) {
+  std::int32_t day = store::DayNumber(date);
+  oldest_ = std::min(oldest_, day);
+  newest_ = std::max(newest_, day);
 }
 
 bool WallMerge::MergeSignatures(const PacketFiles& packet,
@@ -117,10 +118,12 @@ bool WallMerge::MergeSignatures(const PacketFiles& packet,
   return true;
 }
 
-void WallMerge::Finish() {
+void WallMerge::Commit() {
   if (signaturesChanged_)
     store::WriteRecords(t_.Rewrite(names::kSig, store::kBbsSignatureSize),
                         wall_.signatures);
+  t_.Commit();
+  index_.Remember(t_.lock());
 }
 
 int WallMerge::FindOrAddAuthor(const UserRecord& author) {
@@ -139,50 +142,25 @@ int WallMerge::FindOrAddAuthor(const UserRecord& author) {
   return wall_.userCount();
 }
 
-void WallMerge::IndexWall() {
-  if (indexed_) return;
-  indexed_ = true;
-  store::PostLineReader reader(dir_, OpenKind::kOpen);
-  std::vector<PostLine> lines;
-  for (int n = 1; n <= wall_.postCount(); ++n) {
-    const PostHeader& h = wall_.posts[static_cast<std::size_t>(n - 1)];
-    lines.clear();
-    for (int l = h.firstLine;
-         l <= h.lastLine &&
-         l - h.firstLine < static_cast<int>(store::kMaxPostLines);
-         ++l)
-      lines.push_back(reader.Read(l));
-    AddToIndex(n, lines);
-  }
-}
-
-// A post is indexed with its author's record here, as a post written here
-// was fingerprinted when it was sent out.
-void WallMerge::AddToIndex(int postNumber, std::span<const PostLine> lines) {
-  const PostHeader& h = wall_.posts[static_cast<std::size_t>(postNumber - 1)];
-  const UserRecord* author = h.author >= 1 && h.author <= wall_.userCount()
-                                 ? wall_.UserAt(h.author)
-                                 : nullptr;
-  if (author == nullptr) return;
-  index_[store::PostFingerprint(lines, *author, h)].push_back(postNumber);
-}
-
-bool WallMerge::IsDuplicate(DupeEntry fingerprint, const UserRecord& author,
-                            const PostHeader& header,
-                            std::span<const PostLine> lines) {
+bool WallMerge::IsDuplicate(DupeEntry fingerprint, const KnownPost& copy) {
+  // Made when a packet first brings a post, before this batch stores any.
+  index_.Follow(wall_);
+  if (index_.Holds(copy, wall_.badWords)) return true;
   if (!known_.contains(fingerprint)) return false;
-  IndexWall();
-  auto on = index_.find(fingerprint);
-  if (on == index_.end()) return true;  // none left to compare with
-  for (int n : on->second) {
-    const PostHeader& h = wall_.posts[static_cast<std::size_t>(n - 1)];
-    const UserRecord* local = wall_.UserAt(h.author);
-    if (h.origin == header.origin && h.date == header.date &&
-        local != nullptr && local->name == author.name &&
-        std::ranges::equal(StoredLines(dir_, h), lines))
-      return true;
-  }
-  return false;
+  std::vector<const KnownPost*> onWall = index_.WithFingerprint(fingerprint);
+  if (onWall.empty()) return true;  // none left to compare with
+  return std::ranges::any_of(onWall, [&](const KnownPost* p) {
+    return p->author == copy.author && p->origin == copy.origin &&
+           p->date == copy.date && p->lines == copy.lines;
+  });
+}
+
+bool WallMerge::LetGo(const store::StoredDate& date) const {
+  const store::SystemSettings& s = wall_.settings;
+  std::int32_t day = store::DayNumber(date);
+  if (s.keepPostDays > 0 && today_ > day + s.keepPostDays) return true;
+  return !wall_.posts.empty() && wall_.postCount() >= s.maxPosts &&
+         (day < oldest_ || (day == oldest_ && oldest_ < newest_));
 }
 
 WallMerge::PostResult WallMerge::MergePost(DupeEntry fingerprint,
@@ -210,7 +188,15 @@ WallMerge::PostResult WallMerge::MergePost(DupeEntry fingerprint,
   t_.Append(names::kMsgs, store::kPostHeaderSize).AppendRecord(stored);
   t_.Append(names::kDupe, store::kDupeEntrySize).AppendRecord(fingerprint);
   wall_.posts.push_back(stored);
-  if (indexed_) AddToIndex(wall_.postCount(), lines);
+  NoteDate(stored.date);
+  KnownPost known;
+  known.author = wall_.UserAt(number)->name;
+  known.anonymous = stored.anonymous;
+  known.date = stored.date;
+  known.origin = stored.origin;
+  DupeEntry here = store::PostFingerprint(lines, *wall_.UserAt(number), stored);
+  known.lines = ComparableLines(std::move(lines));
+  merged_.emplace_back(std::move(known), here);
   return PostResult::kStored;
 }
 
@@ -227,6 +213,7 @@ MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
   corrupt = users.size() != headers.size() || users.size() != dupes.size();
   // Posts of this packet do not count as known to each other.
   std::vector<DupeEntry> merged;
+  merged_.clear();
   MergeOutcome outcome = MergeOutcome::kMerged;
   std::size_t posts = std::min({users.size(), headers.size(), dupes.size()});
   std::size_t next = 0;  // the first line of the next post
@@ -245,12 +232,15 @@ MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
     for (PostLine& l : postLines) base::BlankTerminalControls(l.text);
     UserRecord author = users[k];
     HarmlessUser(author);
-    std::vector<PostLine> kept(
-        postLines.begin(),
-        postLines.begin() + static_cast<long>(store::LinesWithText(postLines)));
-    if (IsDuplicate(dupes[k], author, h, kept)) continue;
+    KnownPost copy;
+    copy.author = author.name;
+    copy.anonymous = h.anonymous != 0 ? 1 : 0;
+    copy.date = h.date;
+    copy.origin = h.origin;
+    copy.lines = ComparableLines(postLines);
+    if (IsDuplicate(dupes[k], copy) || LetGo(h.date)) continue;
     if (state.isHub) store::QueuePost(t_, dupes[k], postLines, h, author);
-    PostResult result = MergePost(dupes[k], author, h, std::move(kept));
+    PostResult result = MergePost(dupes[k], author, h, std::move(copy.lines));
     if (result == PostResult::kWallFull) {
       outcome = MergeOutcome::kWallFull;
       break;
@@ -261,6 +251,8 @@ MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
     }
   }
   known_.insert(merged.begin(), merged.end());
+  for (auto& [post, here] : merged_) index_.Add(std::move(post), here);
+  merged_.clear();
   return outcome;
 }
 
@@ -281,11 +273,11 @@ MergeOutcome MergeInbound(store::WallData& wall, Console& console,
                           MergeState& state) {
   PacketFiles files = ReadPacketFiles(wall.dataDir());
   store::Transaction t(wall.dataDir(), kMergeLock);
-  BeginMerge(t);
-  WallMerge merge(t, wall, console);
+  PostIndex index;
+  BeginMerge(t, index);
+  WallMerge merge(t, wall, console, index);
   MergeOutcome outcome = merge.Merge(files, state);
-  merge.Finish();
-  t.Commit();
+  merge.Commit();
   // The packet's signatures are done with, as the rest of Infiles is once
   // its caller empties it.
   std::filesystem::remove(wall.dataDir().PathOf(names::kInSig));

@@ -8,15 +8,32 @@
 //
 // Signatures replace local ones of the same address when their name,
 // colours or date differ (never one without an address) and are added when
-// new. A post whose fingerprint is in the local Dupe.Dat is a duplicate
-// when the post on the wall with that fingerprint is the same post (same
-// author's name, origin, date and lines) or when none is left on the wall
+// new.
+//
+// A post is a duplicate, and is dropped, when the wall holds it (same
+// author's name, origin, date, anonymity, lines and colours; found through
+// mailer/post_index.h, whatever Dupe.Dat still holds). Dupe.Dat keeps only
+// the newest fingerprints, so it cannot be the only memory of what came
+// before. A post whose fingerprint is in the local Dupe.Dat is a duplicate
+// too when the post on the wall with that fingerprint is the same post
+// (author's name, origin, date and lines) or when none is left on the wall
 // to compare with: the 32-bit fingerprint lets different posts collide, so
-// a match alone does not drop a post. A post whose author is Read Only or
-// Twit here is refused; unknown authors are added as Normal users.
-// Accepted posts keep their date and origin, go through the bad-word filter
-// and get their fingerprint recorded. A hub queues every new post and every
-// new or changed signature in Outfiles.
+// a match alone does not drop a post. Posts of one packet do not count as
+// known to each other: a caller may post the same graffiti twice.
+//
+// A post the wall has let go, or would not keep, is not taken back, so
+// that a late copy from a slow link does not bring it back as a new post:
+// one older than the wall's keep days (the age at which maintenance
+// purges), and, on a wall that holds its maximum number of posts or more,
+// one older than its oldest post, or of the oldest post's day while the
+// wall also holds posts of later days (maintenance lets the oldest go
+// first). Such a post is not passed on either: every wall of a ring may
+// refuse it, and none must send it round for ever.
+//
+// A post whose author is Read Only or Twit here is refused; unknown authors
+// are added as Normal users. Accepted posts keep their date and origin, go
+// through the bad-word filter and get their fingerprint recorded. A hub
+// queues every new post and every new or changed signature in Outfiles.
 //
 // The packet is untrusted. Text that reaches callers' terminals (post
 // lines, signatures, BBS names) has its terminal control bytes blanked. A
@@ -28,19 +45,20 @@
 //
 // Merges run inside a transaction (store/transaction.h) that holds the
 // wall's files for the whole batch of packets it merges, and works on the
-// files as they are when it starts.
+// files as they are when it starts. The index of the posts on the wall
+// lives across the batches of a run.
 #pragma once
 
 #include <array>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "mailer/console.h"
+#include "mailer/post_index.h"
 #include "store/file_names.h"
 #include "store/records.h"
 #include "store/transaction.h"
@@ -84,18 +102,21 @@ inline constexpr std::array<std::string_view, 9> kMergeAppends = {
 inline constexpr std::array<std::string_view, 1> kMergeRewrites = {
     store::names::kSig};
 
-// Starts `t` (taken with kMergeLock) with the files above.
-void BeginMerge(store::Transaction& t);
+// Starts `t` (taken with kMergeLock) with the files above, after `index`
+// noted what other programs changed since it was made.
+void BeginMerge(store::Transaction& t, PostIndex& index);
 
-// Merges packets into the wall within `t`. The lists of `wall` are read
-// from the files as they are when it starts; its bad words filter.
+// Merges packets into the wall within `t` (begun by BeginMerge). The lists
+// of `wall` are read from the files as they are when it starts; its bad
+// words filter.
 class WallMerge {
  public:
-  WallMerge(store::Transaction& t, store::WallData& wall, Console& console);
+  WallMerge(store::Transaction& t, store::WallData& wall, Console& console,
+            PostIndex& index);
 
   MergeOutcome Merge(const PacketFiles& packet, MergeState& state);
-  // Writes Sig.Dat anew when a packet changed it; call before Commit.
-  void Finish();
+  // Writes Sig.Dat anew when a packet changed it and commits.
+  void Commit();
 
  private:
   enum class PostResult { kStored, kRefused, kWallFull };
@@ -111,23 +132,25 @@ class WallMerge {
   // The author's user number, added when unknown; 0 when the user list is
   // full.
   int FindOrAddAuthor(const store::UserRecord& author);
-  bool IsDuplicate(store::DupeEntry fingerprint,
-                   const store::UserRecord& author,
-                   const store::PostHeader& header,
-                   std::span<const store::PostLine> lines);
-  void IndexWall();
-  void AddToIndex(int postNumber, std::span<const store::PostLine> lines);
+  bool IsDuplicate(store::DupeEntry fingerprint, const KnownPost& copy);
+  // A post the wall has let go or would not keep.
+  bool LetGo(const store::StoredDate& date) const;
+  void NoteDate(const store::StoredDate& date);
 
   store::Transaction& t_;
   store::WallData& wall_;
   store::DataDir& dir_;
   Console& console_;
+  PostIndex& index_;
   std::unordered_set<store::DupeEntry> known_;
+  // The posts of the packet being merged that the wall took, with their
+  // fingerprints here: known to the index once the packet is done.
+  std::vector<std::pair<KnownPost, store::DupeEntry>> merged_;
   bool signaturesChanged_ = false;
-  // The fingerprints of the posts on the wall as they are stored now, made
-  // when first needed.
-  bool indexed_ = false;
-  std::unordered_map<store::DupeEntry, std::vector<int>> index_;
+  std::int32_t today_ = 0;
+  // The day numbers of the oldest and the newest post on the wall.
+  std::int32_t oldest_ = 0;
+  std::int32_t newest_ = 0;
 };
 
 // One packet from Infiles as a transaction of its own.

@@ -20,6 +20,8 @@ struct IncomingPost {
   DupeEntry fingerprint;
   std::optional<int> count = {};  // a header line count that lies
   store::NetAddress origin = {2, 250, 10};
+  store::StoredDate date = {2026, 12, 1};
+  std::uint8_t anonymous = 0;
 };
 
 class MergeTest : public MailerFixture {
@@ -42,7 +44,8 @@ class MergeTest : public MailerFixture {
     for (const IncomingPost& p : posts) {
       PostHeader h;
       h.author = 1;
-      h.date = {2026, 12, 1};
+      h.anonymous = p.anonymous;
+      h.date = p.date;
       h.origin = p.origin;
       h.firstLine = static_cast<std::int16_t>(lines.size() + 1);
       lines.insert(lines.end(), p.lines.begin(), p.lines.end());
@@ -66,6 +69,20 @@ class MergeTest : public MailerFixture {
 
   std::vector<PostHeader> Posts() {
     return ReadRecordFile<PostHeader>(wall / "Msgs.Dat");
+  }
+
+  std::size_t Queued() {
+    return ReadRecordFile<PostHeader>(wall / "Outfiles/Msgs.dat").size();
+  }
+
+  // An empty wall with these settings.
+  void Reset(const store::SystemSettings& settings) {
+    for (const char* name : {"Msgs.Dat", "MsgTxt.Dat", "Dupe.Dat", "Users.Dat",
+                             "Outfiles/Msgs.dat", "Outfiles/MSGTXT.DAT",
+                             "Outfiles/USERS.DAT", "Outfiles/DUPE.DAT"})
+      fs::remove(wall / name);
+    WriteRecordFile<store::SystemSettings>(wall / "SysInfo.Dat", {settings});
+    state = {};
   }
 };
 
@@ -224,6 +241,144 @@ TEST_F(MergeTest, AFingerprintMatchDropsOnlyTheSamePost) {
   EXPECT_EQ(texts, (std::vector<std::string>{"X-door1", "abc-door", "Z-door1",
                                              "cba-door"}));
   EXPECT_EQ(Posts()[2].origin, at202);
+}
+
+// Dupe.Dat keeps only the newest fingerprints: a copy of a post that the
+// wall holds is known by the post itself. Every part of it counts.
+TEST_F(MergeTest, APostOnTheWallIsKnownWithoutItsFingerprint) {
+  const IncomingPost post{Author("Anna"), Text({"hello", "wall"}), 11};
+  auto changed = [&](auto change) {
+    IncomingPost p = post;
+    change(p);
+    return p;
+  };
+  std::vector<PostLine> recoloured = post.lines;
+  recoloured[1].colours[2] = '\x4F';
+  struct Case {
+    std::string what;
+    IncomingPost copy;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"the same post", post, false},
+      {"under another fingerprint",
+       changed([](auto& p) { p.fingerprint = 12; }), false},
+      {"with empty lines behind it", changed([](auto& p) {
+         p.lines.push_back({"", ""});
+       }),
+       false},
+      {"anonymous", changed([](auto& p) { p.anonymous = 1; }), true},
+      {"one colour byte", changed([&](auto& p) { p.lines = recoloured; }),
+       true},
+      {"one letter", changed([](auto& p) {
+         p.lines = Text({"hello", "walL"});
+       }),
+       true},
+      {"the date", changed([](auto& p) {
+         p.date = {2026, 12, 2};
+       }),
+       true},
+      {"the origin", changed([](auto& p) {
+         p.origin = {2, 250, 11};
+       }),
+       true},
+      {"the author", changed([](auto& p) { p.author = Author("Anne"); }), true},
+  };
+  for (const Case& c : cases) {
+    Reset(store::NewSettings({2026, 12, 15}));
+    PutPosts({post});
+    Merge();
+    fs::remove(wall / "Dupe.Dat");  // trimmed away by maintenance
+    fs::remove(wall / "Outfiles/Msgs.dat");
+    PutPosts({c.copy});
+    state = {};
+    state.isHub = true;
+    Merge();
+    EXPECT_EQ(Posts().size(), c.taken ? 2u : 1u) << c.what;
+    EXPECT_EQ(state.postMerged, c.taken) << c.what;
+    // A copy that is not taken is not passed on either.
+    EXPECT_EQ(Queued(), c.taken ? 1u : 0u) << c.what;
+  }
+}
+
+// The bad-word filter puts random symbols in place of a word without a
+// replacement, so a stored post and the filtered copy differ there.
+TEST_F(MergeTest, ACopyOfAFilteredPostIsKnown) {
+  testing::WriteText(wall / "BadWord.TXT", "darn\r\nheck gosh\r\n");
+  const UserRecord anna = Author("Anna");
+  PutPosts({{anna, Text({"darn it, heck!", "darndarn"}), 21},
+            {anna, Text({"no bad words"}), 22}});
+  Merge();
+  ASSERT_EQ(Posts().size(), 2u);
+  std::vector<PostLine> stored = ReadRecordFile<PostLine>(wall / "MsgTxt.Dat");
+  ASSERT_EQ(stored[0].text.substr(4), " it, gosh!");
+  for (int again = 0; again < 5; ++again) {
+    fs::remove(wall / "Dupe.Dat");
+    Merge();
+  }
+  EXPECT_EQ(Posts().size(), 2u);
+  // Where the stored post holds symbols, the copy must hold the bad word.
+  fs::remove(wall / "Dupe.Dat");
+  PutPosts({{anna, Text({"dern it, heck!", "darndarn"}), 21},
+            {anna, Text({"darn it, heck?", "darndarn"}), 21}});
+  Merge();
+  EXPECT_EQ(Posts().size(), 4u);
+}
+
+// A late copy from a slow link does not bring back a post that the wall
+// let go: one older than its keep days, or one its post limit pushed out.
+TEST_F(MergeTest, PostsTheWallHasLetGoAreNotTakenBack) {
+  const UserRecord anna = Author("Anna");
+  auto dated = [&](store::StoredDate date, DupeEntry f) {
+    return IncomingPost{
+        anna, Text({"post " + std::to_string(f)}), f, {}, {2, 250, 10}, date};
+  };
+  store::SystemSettings keep10 = store::NewSettings({2026, 12, 15});
+  keep10.keepPostDays = 10;
+  Reset(keep10);  // today is 15 December
+  state.isHub = true;
+  PutPosts({dated({2026, 12, 4}, 1), dated({2026, 12, 5}, 2)});
+  Merge();
+  ASSERT_EQ(Posts().size(), 1u);
+  EXPECT_EQ(Posts()[0].date, (store::StoredDate{2026, 12, 5}));
+  EXPECT_EQ(Queued(), 1u);
+
+  struct Case {
+    std::vector<store::StoredDate> onWall;  // a wall of three posts at most
+    store::StoredDate late;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {{{2026, 12, 10}, {2026, 12, 11}, {2026, 12, 12}}, {2026, 12, 9}, false},
+      // Of the oldest post's day: the limit may have pushed it out.
+      {{{2026, 12, 10}, {2026, 12, 11}, {2026, 12, 12}}, {2026, 12, 10}, false},
+      {{{2026, 12, 10}, {2026, 12, 11}, {2026, 12, 12}}, {2026, 12, 11}, true},
+      // A busy day fills the wall: that day's posts still come in.
+      {{{2026, 12, 12}, {2026, 12, 12}, {2026, 12, 12}}, {2026, 12, 12}, true},
+      {{{2026, 12, 12}, {2026, 12, 12}, {2026, 12, 12}}, {2026, 12, 11}, false},
+      // A wall below its limit takes old posts.
+      {{{2026, 12, 10}, {2026, 12, 11}}, {2026, 12, 1}, true},
+  };
+  store::SystemSettings limit3 = store::NewSettings({2026, 12, 15});
+  limit3.maxPosts = 3;
+  for (const Case& c : cases) {
+    Reset(limit3);
+    std::vector<IncomingPost> wallPosts;
+    for (const store::StoredDate& d : c.onWall)
+      wallPosts.push_back(
+          dated(d, static_cast<DupeEntry>(wallPosts.size() + 1)));
+    PutPosts(wallPosts);
+    Merge();
+    ASSERT_EQ(Posts().size(), c.onWall.size());
+    fs::remove(wall / "Outfiles/Msgs.dat");
+    state = {};
+    state.isHub = true;
+    PutPosts({dated(c.late, 9)});
+    Merge();
+    EXPECT_EQ(Posts().size(), c.onWall.size() + (c.taken ? 1 : 0))
+        << c.late.day << " on a wall from " << c.onWall.front().day;
+    EXPECT_EQ(Queued(), c.taken ? 1u : 0u) << c.late.day;
+  }
 }
 
 TEST_F(MergeTest, MissingFilesWarnWhenNothingIsUsable) {

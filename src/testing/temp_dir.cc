@@ -1,6 +1,7 @@
 #include "testing/temp_dir.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,12 +9,22 @@
 
 namespace murivane::testing {
 
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "murivane-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "murivane-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
+    throw std::runtime_error("mkdtemp failed in " + parent.string());
   path_ = pattern;
+}
+
+std::filesystem::path MemoryScratch() {
+  std::error_code ec;
+  const std::filesystem::path shm = "/dev/shm";
+  if (std::filesystem::is_directory(shm, ec) &&
+      ::access(shm.c_str(), W_OK) == 0)
+    return shm;
+  return std::filesystem::temp_directory_path();
 }
 
 TempDir::~TempDir() {

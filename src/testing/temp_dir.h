@@ -12,6 +12,8 @@ namespace murivane::testing {
 class TempDir {
  public:
   TempDir();
+  // One below `parent` instead of the system's temporary directory.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -23,6 +25,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Where to make scratch directories for tests that write many files and do
+// not look at what a power cut leaves: /dev/shm when the system has it, as
+// flushing costs nothing in memory; otherwise the temporary directory.
+std::filesystem::path MemoryScratch();
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path,
