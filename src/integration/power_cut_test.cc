@@ -303,10 +303,11 @@ TEST_P(PowerCutOutTest, MurlinkOutThenACallersPost) {
   pc::DiskModel model = Record({Murlink("OUT"), Poster("second", 2)});
   ForEachDifferentCut(model, told, [&](const pc::Cut& cut) {
     SCOPED_TRACE(cut.description);
-    std::vector<std::string> saved = ToldBefore(model, cut);
+    const std::vector<std::string> saved = ToldBefore(model, cut);
+    std::vector<std::string> sent = queued;
+    sent.insert(sent.end(), saved.begin(), saved.end());
+    ExpectOutFinishedByTheNext(sent);
     world->ExpectSavedPostsThere(saved);
-    saved.insert(saved.end(), queued.begin(), queued.end());
-    ExpectOutFinishedByTheNext(saved);
   });
 }
 

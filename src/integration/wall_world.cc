@@ -273,6 +273,7 @@ WallWorld::Announcements WallWorld::Announced(const fs::path& unpackIn) {
         packets.push_back({node, p});
       continue;
     }
+    if (!name.ends_with(".MSG")) continue;
     std::optional<mailer::StoredMessage> m =
         mailer::DecodeStoredMessage(ReadBytes(e.path()));
     if (m && m->subject.starts_with("^"))

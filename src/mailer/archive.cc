@@ -13,6 +13,7 @@
 
 #include "base/file.h"
 #include "base/io_result.h"
+#include "mailer/scratch_file.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;
@@ -30,49 +31,6 @@ struct EntryFree {
 using ReadArchive = std::unique_ptr<archive, ReadFree>;
 using WriteArchive = std::unique_ptr<archive, WriteFree>;
 using Entry = std::unique_ptr<archive_entry, EntryFree>;
-
-// Scratch files are ".murlink-" and six characters of mkstemp's.
-constexpr std::string_view kScratchPrefix = ".murlink-";
-constexpr std::size_t kScratchNameSize = kScratchPrefix.size() + 6;
-
-// A scratch file beside its target; removed unless kept. It is locked
-// while it is written, so that the next run can tell the scratch file of a
-// run that was killed (RemoveScratchLeftovers) from one still being written.
-class ScratchFile {
- public:
-  explicit ScratchFile(const fs::path& beside) {
-    std::string pattern =
-        (beside.parent_path() / (std::string(kScratchPrefix) + "XXXXXX"))
-            .string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return;
-    ::fchmod(fd, 0644);  // the mailer may run as another user
-    file_ = base::File(fd);
-    file_.TryLock();
-    path_ = pattern;
-  }
-  ~ScratchFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  bool isOpen() const { return file_.isOpen(); }
-  int fd() const { return file_.fd(); }
-  base::File& file() { return file_; }
-  // Renames the file to `target`; 0 or errno. The lock is held until the
-  // scratch name is gone.
-  int MoveTo(const fs::path& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
-    path_.clear();
-    file_.Close();
-    return 0;
-  }
-
- private:
-  base::File file_;
-  fs::path path_;
-};
 
 int ErrorOf(archive* a) {
   int e = archive_errno(a);
@@ -104,24 +62,6 @@ std::optional<std::string> SafeName(const char* raw) {
 }
 
 }  // namespace
-
-void RemoveScratchLeftovers(const fs::path& dir) {
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-    const fs::path& path = entry.path();
-    const std::string name = path.filename().string();
-    if (name.size() != kScratchNameSize || !name.starts_with(kScratchPrefix))
-      continue;
-    // Links and directories do not open like this, and are not ours.
-    auto [file, r] = base::File::Open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
-    if (r != base::kIoOk || file.TryLock() != base::kIoOk ||
-        !file.IsStill(path))
-      continue;
-    // One that cannot be removed is only in the way of nothing: a packet
-    // name never looks like it.
-    ::unlink(path.c_str());
-  }
-}
 
 int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
   ScratchFile scratch(zip);

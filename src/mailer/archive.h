@@ -38,12 +38,6 @@ struct PackEntry {
 int WriteZip(const std::filesystem::path& zip,
              std::span<const PackEntry> entries);
 
-// Removes the scratch files of WriteZip and UnpackPacket that runs killed
-// while writing left in `dir`: those whose lock can be taken. A live run holds
-// its own locked from the moment after it is made; murlink's runs exclude each
-// other (the run lock), so no other run is ever at that moment while this runs.
-void RemoveScratchLeftovers(const std::filesystem::path& dir);
-
 enum UnpackCode : int {
   kUnpackOk = 0,
   kUnpackDamaged = 1,

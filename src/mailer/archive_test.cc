@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "mailer/scratch_file.h"
 #include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {

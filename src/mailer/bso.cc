@@ -16,6 +16,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
+#include "mailer/scratch_file.h"
 #include "store/shared_file.h"
 
 namespace murivane::mailer {
@@ -101,23 +102,21 @@ bool StaleFlag(const fs::path& path) {
 // The flag is made whole under another name and linked into place, so that
 // a flag found after a crash names the process that made it.
 std::optional<BusyFlag> BusyFlag::TryCreate(const fs::path& path) {
-  fs::path temp = path;
-  temp += "." + std::to_string(::getpid()) + ".tmp";
-  auto [file, r] = base::File::Open(temp, O_WRONLY | O_CREAT | O_TRUNC);
-  if (r != base::kIoOk) return std::nullopt;
+  ScratchFile scratch(path);
+  if (!scratch.isOpen()) return std::nullopt;
   // The mailer's own flags hold its process id; so does ours.
   std::string pid = std::to_string(::getpid()) + "\n";
-  r = file.WriteAt(
-      0,
-      std::span(reinterpret_cast<const std::uint8_t*>(pid.data()), pid.size()));
-  if (r == base::kIoOk) r = file.SyncData();
-  bool made = r == base::kIoOk && ::link(temp.c_str(), path.c_str()) == 0;
-  if (!made && r == base::kIoOk && errno == EEXIST && StaleFlag(path)) {
+  if (scratch.file().WriteAt(
+          0, std::span(reinterpret_cast<const std::uint8_t*>(pid.data()),
+                       pid.size())) != base::kIoOk ||
+      scratch.file().SyncData() != base::kIoOk)
+    return std::nullopt;
+  int e = scratch.LinkTo(path);
+  if (e == EEXIST && StaleFlag(path)) {
     ::unlink(path.c_str());
-    made = ::link(temp.c_str(), path.c_str()) == 0;
+    e = scratch.LinkTo(path);
   }
-  ::unlink(temp.c_str());
-  if (!made) return std::nullopt;
+  if (e != 0) return std::nullopt;
   return BusyFlag(path);
 }
 

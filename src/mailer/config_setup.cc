@@ -10,6 +10,7 @@
 #include "base/io_result.h"
 #include "base/text_file.h"
 #include "base/upper_case.h"
+#include "mailer/netmail.h"
 #include "store/file_names.h"
 
 namespace murivane::mailer {
@@ -129,6 +130,20 @@ void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
       c.mailerName = base::UpperCase(answer);
       break;
     }
+  }
+  // A subject too short for the packets' paths is told now, not when OUT
+  // first has posts to send.
+  if (std::optional<std::string> packet = PacketPathTooLong(
+          MailerKindFromName(c.mailerName),
+          WorkDirectory(homeDir, store::names::kOutfiles), c.packetExtension)) {
+    ShowErrorLine(console, "  WARNING:  Packets such as " + *packet);
+    console.ShowLine(
+        "  have too long a path for a netmail subject (71 characters): "
+        "murlink OUT");
+    console.ShowLine(
+        "  will send nothing from here. Use BINKD, or move the door "
+        "directory to a");
+    console.ShowLine("  shorter path.");
   }
   WriteWholeFile(homeDir / kConfigName, FormatHandlerConfig(c));
 }

@@ -138,6 +138,24 @@ TEST_F(DialogueTest, AnswersAreAskedAgainUntilUsableAndWrittenAsTyped) {
   EXPECT_TRUE(fs::is_directory(wall / "Infiles"));
 }
 
+// A door directory whose packet paths a netmail subject cannot hold is told
+// at once, for the netmail kinds only.
+TEST_F(DialogueTest, APacketPathTooLongForASubjectIsToldAtOnce) {
+  const fs::path home = wall / std::string(60, 'd');
+  fs::create_directories(home);
+  for (const char* kind : {"BINKLEY", "BINKD"}) {
+    out.str("");
+    in.clear();
+    in.str("W\n1:2/3\n/tmp\n/tmp\n\n" + std::string(kind) + "\n");
+    CreateHandlerConfig(console, home);
+    const bool told = out.str().find("too long a path for a netmail subject") !=
+                      std::string::npos;
+    EXPECT_EQ(told, std::string(kind) == "BINKLEY") << kind << out.str();
+    EXPECT_TRUE(fs::exists(home / "IBBS.CFG"));
+    fs::remove(home / "IBBS.CFG");
+  }
+}
+
 TEST_F(DialogueTest, EndOfInputEndsWithoutAConfiguration) {
   for (const char* script :
        {"", "Quorvale\n1:2/3\n", "Q\n1:2/3\n/new dir\n", "Q\n1:2/3\nrel\n"}) {

@@ -5,6 +5,7 @@
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
+#include "mailer/scratch_file.h"
 #include "store/file_names.h"
 #include "store/shared_file.h"
 #include "store/wall_lock.h"
@@ -75,9 +76,11 @@ const base::ProgramInfo kMurlinkProgram = {
     "\n"
     "Example: cd /bbs/doors/murivane && murlink IN OUT\n"
     "\n"
-    "Exit codes: 0 done, 1 no IN or OUT, 5 the files or another run stayed\n"
-    "busy, 30 no IBBS.CFG, 101 a write failed (the disk is full); others\n"
-    "are I/O errors. Failures are told on standard error. See murlink(1).\n",
+    "Exit codes: 0 done, 1 no IN or OUT, 5 the files, another run or a\n"
+    "destination's busy flag stayed busy, 30 no IBBS.CFG (or packet paths\n"
+    "too long for a netmail subject), 101 a write failed (the disk is\n"
+    "full); others are I/O errors. Failures are told on standard error.\n"
+    "See murlink(1).\n",
     true};
 
 std::vector<std::string> IgnoredWords(std::span<const std::string> words) {
@@ -102,10 +105,12 @@ int RunMurlink(std::span<const std::string> words, Console& console,
   }
   store::DataDir dir(homeDir, console.clock());
   RunLock runLock(dir, console);
-  // Packing writes its archive in Outfiles, unpacking its files in Infiles.
+  // Packing writes its archive in Outfiles, unpacking its files in Infiles;
+  // a netmail message or a busy flag is made in the mailer's directory.
   for (std::string_view work :
        {store::names::kOutfiles, store::names::kInfiles})
     RemoveScratchLeftovers(WorkDirectory(homeDir, work));
+  RemoveScratchLeftovers(config.netmailPath);
   for (const std::string& word : words) {
     std::string command = base::UpperCase(word);
     if (command == "IN") RunInbound(config, console, dir);

@@ -12,6 +12,7 @@
 #include "base/file.h"
 #include "base/io_result.h"
 #include "base/upper_case.h"
+#include "mailer/scratch_file.h"
 
 namespace murivane::mailer {
 namespace {
@@ -104,6 +105,18 @@ std::string AttachSubject(MailerKind kind, std::string_view packetPath) {
   return (kind == MailerKind::kBinkley ? "^" : "") + std::string(packetPath);
 }
 
+std::optional<std::string> PacketPathTooLong(
+    MailerKind kind, const std::filesystem::path& outfiles,
+    std::string_view extension) {
+  if (kind == MailerKind::kBinkd) return std::nullopt;
+  // Packet names have one length: "MR", six characters, ".", extension.
+  std::string packet =
+      (outfiles / ("MR000000." + std::string(extension))).string();
+  if (AttachSubject(kind, packet).size() <= kMaxSubjectLength)
+    return std::nullopt;
+  return packet;
+}
+
 StoredMessage BuildAttachMessage(const AttachRequest& r,
                                  const base::LocalTime& now) {
   StoredMessage m;
@@ -151,25 +164,21 @@ std::filesystem::path WriteNextMessage(const std::filesystem::path& dir,
   // Written and flushed under a name no mailer looks at, then given its
   // number: a mailer never finds half a message, and a power cut leaves
   // the whole message or none.
-  std::filesystem::path temp =
-      dir / (".murlink-" + std::to_string(::getpid()) + ".tmp");
-  auto [file, r] = base::File::Open(temp, O_WRONLY | O_CREAT | O_TRUNC);
-  if (r == base::kIoOk) r = file.WriteAt(0, bytes);
-  if (r == base::kIoOk) r = file.SyncData();
-  if (r != base::kIoOk) {
-    ::unlink(temp.c_str());
-    throw base::RunTimeError(r, "cannot write " + temp.string());
-  }
+  ScratchFile scratch(dir / "n.MSG");
+  int r = scratch.isOpen() ? base::kIoOk : base::IoResultFromErrno(errno);
+  if (r == base::kIoOk) r = scratch.file().WriteAt(0, bytes);
+  if (r == base::kIoOk) r = scratch.file().SyncData();
+  if (r != base::kIoOk)
+    throw base::RunTimeError(r, "cannot write a message in " + dir.string());
   // Another program may take a number meanwhile: then the next one.
   for (std::int64_t n = HighestMessageNumber(dir) + 1;; ++n) {
     std::filesystem::path path = dir / (std::to_string(n) + ".MSG");
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      r = base::IoResultFromErrno(errno);
-      ::unlink(temp.c_str());
-      throw base::RunTimeError(r, "cannot write " + path.string());
+    if (int e = scratch.LinkTo(path); e == EEXIST) {
+      continue;
+    } else if (e != 0) {
+      throw base::RunTimeError(base::IoResultFromErrno(e),
+                               "cannot write " + path.string());
     }
-    ::unlink(temp.c_str());
     if ((r = base::SyncDirectory(dir)) != base::kIoOk)
       throw base::RunTimeError(r, "cannot write " + path.string());
     return path;

@@ -79,6 +79,13 @@ std::string FidoDateText(const base::LocalTime& t);
 // The subject that names the packet for this mailer.
 std::string AttachSubject(MailerKind kind, std::string_view packetPath);
 
+// For a mailer told of packets by netmail: the path a packet of this
+// extension has in `outfiles` when a subject cannot hold it; none when it
+// fits, and for binkd, which reads flow files.
+std::optional<std::string> PacketPathTooLong(
+    MailerKind kind, const std::filesystem::path& outfiles,
+    std::string_view extension);
+
 struct AttachRequest {
   MailerKind kind = MailerKind::kBinkley;
   std::string packetPath;

@@ -203,21 +203,12 @@ void SendArchive(const HandlerConfig& config, Console& console,
 
 }  // namespace
 
-std::optional<std::string> PacketPathTooLong(const HandlerConfig& config) {
-  if (config.mailer == MailerKind::kBinkd) return std::nullopt;
-  // Packet names have one length: "MR", six characters, ".", extension.
-  fs::path packet = WorkDirectory(config.homeDir, store::names::kOutfiles) /
-                    ("MR000000." + config.packetExtension);
-  if (AttachSubject(config.mailer, packet.string()).size() <= kMaxSubjectLength)
-    return std::nullopt;
-  return packet.string();
-}
-
 void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir) {
   fs::path outfiles = WorkDirectory(config.homeDir, store::names::kOutfiles);
   // Nothing is packed for a mailer that could not be told of the packet.
-  if (std::optional<std::string> packet = PacketPathTooLong(config)) {
+  if (std::optional<std::string> packet =
+          PacketPathTooLong(config.mailer, outfiles, config.packetExtension)) {
     ShowErrorLine(console, "  ERROR:  " + *packet +
                                " is too long a path for a netmail subject "
                                "(71 characters); nothing was sent.");

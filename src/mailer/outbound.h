@@ -19,9 +19,6 @@
 // sends nothing and keeps the queue.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "mailer/console.h"
 #include "mailer/handler_config.h"
 #include "mailer/route_config.h"
@@ -31,10 +28,6 @@ namespace murivane::mailer {
 
 void ProcessOutbound(const HandlerConfig& config, Console& console,
                      store::DataDir& dir);
-
-// For a mailer told of packets by netmail: a packet path of this set-up
-// when a netmail subject (71 characters) cannot hold it; none when it fits.
-std::optional<std::string> PacketPathTooLong(const HandlerConfig& config);
 
 // Packs the data files of Outfiles into Outfiles/TEMP.ZIP and removes them;
 // false when there were none. An archive that cannot be written is a

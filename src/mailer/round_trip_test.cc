@@ -296,7 +296,8 @@ TEST_F(RoundTripTest, APathTooLongForASubjectKeepsTheQueue) {
     return LoadHandlerConfig(console, at);
   };
   HandlerConfig config = configure(home);
-  EXPECT_TRUE(PacketPathTooLong(config));
+  EXPECT_TRUE(PacketPathTooLong(config.mailer, home / "Outfiles",
+                                config.packetExtension));
   Wall author;
   DupeEntry f = Queue(author, Author("Ann"), 1, Text({"kept"}));
   fs::copy(author / "Outfiles", home / "Outfiles");
@@ -313,7 +314,8 @@ TEST_F(RoundTripTest, APathTooLongForASubjectKeepsTheQueue) {
   fs::path shorter = deep / "w";
   fs::rename(home, shorter);
   config = configure(shorter);
-  EXPECT_FALSE(PacketPathTooLong(config));
+  EXPECT_FALSE(PacketPathTooLong(config.mailer, shorter / "Outfiles",
+                                 config.packetExtension));
   store::DataDir moved(shorter, clock);
   ProcessOutbound(config, console, moved);
   std::optional<StoredMessage> msg =
