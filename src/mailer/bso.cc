@@ -75,7 +75,9 @@ std::optional<std::time_t> ProcessStart(long pid) {
     if (key != "btime") continue;
     std::time_t boot = 0;
     system >> boot;
-    return boot + static_cast<std::time_t>(ticks / ::sysconf(_SC_CLK_TCK));
+    const auto perSecond =
+        static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK));
+    return boot + static_cast<std::time_t>(ticks / perSecond);
   }
   return std::nullopt;
 }
