@@ -44,9 +44,19 @@ class ByteWriter {
     out.insert(out.end(), s.begin(), s.end());
   }
   void U8(std::uint8_t v) { out.push_back(v); }
-  void U16(std::uint16_t v) { PutU16(out, Grow(2), v); }
-  void U32(std::uint32_t v) { PutU32(out, Grow(4), v); }
-  void U64(std::uint64_t v) { PutU64(out, Grow(8), v); }
+  // The room is made before the span of `out` is taken.
+  void U16(std::uint16_t v) {
+    const std::size_t at = Grow(2);
+    PutU16(out, at, v);
+  }
+  void U32(std::uint32_t v) {
+    const std::size_t at = Grow(4);
+    PutU32(out, at, v);
+  }
+  void U64(std::uint64_t v) {
+    const std::size_t at = Grow(8);
+    PutU64(out, at, v);
+  }
   std::vector<std::uint8_t> out;
 
  private:

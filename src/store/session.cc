@@ -1,6 +1,7 @@
 // Session start and end: this node's presence and Inuse.Dat entry, loading
 // the settings and lists, finding or adding the caller, keeping the lists
 // fresh, and writing back what the session changed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "store/record_merge.h"
 #include "store/transaction.h"
 #include "store/wall_data.h"
+#include "store/write_ahead_log.h"
 
 namespace murivane::store {
 namespace {
@@ -170,8 +172,24 @@ bool WallData::RefreshLocked(WallLock& lock, std::span<int* const> positions) {
 }
 
 bool WallData::Refresh(std::span<int* const> positions) {
-  WallLock lock(dir_, {.read = kListResources});
-  return RefreshLocked(lock, positions);
+  bool stale = false;
+  {
+    WallLock lock(dir_, {.read = kListResources});
+    stale = RefreshLocked(lock, positions);
+  }
+  // Between two screens, with nobody waiting for a save, is the time to
+  // flush the data files of a log that has grown.
+  struct stat st {};
+  const std::filesystem::path log = dir_.dir() / std::string(kLogName);
+  if (::stat(log.c_str(), &st) == 0 &&
+      static_cast<std::uint64_t>(st.st_size) > kLogCheckpointSize)
+    EmptyLogIfFree();
+  return stale;
+}
+
+void WallData::EmptyLogIfFree() {
+  WallLock flush(dir_, {.write = Bit(kJournal), .emptyLog = true},
+                 WallLock::IfFree{});
 }
 
 bool WallData::MaintenanceDue() {
@@ -296,10 +314,7 @@ void WallData::EndSession() {
   // The caller has gone: now is the time to flush the data files and empty
   // the write-ahead log, unless another program is busy with them (then it
   // or the next one does).
-  {
-    WallLock flush(dir_, {.write = Bit(kJournal), .emptyLog = true},
-                   WallLock::IfFree{});
-  }
+  EmptyLogIfFree();
   presence_.reset();
 }
 

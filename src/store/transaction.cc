@@ -196,10 +196,10 @@ void Transaction::CommitThroughLog() {
   TouchOnce();
   std::uint64_t bytes = 0;
   for (const LogEntry& e : change) bytes += e.bytes.size();
-  // A full log is emptied first when this lock holds all it names; the
-  // lock found the files holding what it says.
+  // A log nobody emptied for long is emptied first when this lock holds
+  // all it names (the lock found the files holding what it says).
   LogContents log = ReadLog(dir_.dir());
-  if (log.validEnd + bytes > kLogCheckpointSize &&
+  if (log.validEnd + bytes > kLogMaxSize &&
       (lock_.held().write & log.resources) == log.resources) {
     EmptyLog(dir_.dir(), log);
     log = ReadLog(dir_.dir());

@@ -180,6 +180,9 @@ class WallData {
   void PurgeUsers(bool& changed);
   bool Inactive(const UserRecord& user, const StoredDate& now) const;
   void WriteBack(Transaction& t);
+  // Empties the write-ahead log into the files unless another program is
+  // busy with them.
+  void EmptyLogIfFree();
   int ResolveLocked(const PostRef& post);
   bool SameLines(const PostHeader& header, std::span<const PostLine> lines);
   void RewriteUsersAndPosts(Transaction& t);

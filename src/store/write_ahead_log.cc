@@ -79,21 +79,48 @@ std::optional<LogRecord> DecodeBody(std::span<const std::uint8_t> body) {
   throw base::RunTimeError(result, "I/O error on " + path.string(), where);
 }
 
-// What an entry's bytes are once the later entries of the same file that
-// overlap it are laid over them.
-std::vector<std::uint8_t> FinalBytes(const std::vector<const LogEntry*>& file,
-                                     std::size_t k) {
-  const LogEntry& e = *file[k];
-  std::vector<std::uint8_t> bytes = e.bytes;
-  const std::uint64_t end = e.offset + bytes.size();
-  for (std::size_t j = k + 1; j < file.size(); ++j) {
-    const LogEntry& later = *file[j];
-    const std::uint64_t from = std::max(e.offset, later.offset);
-    const std::uint64_t to = std::min(end, later.offset + later.bytes.size());
-    for (std::uint64_t at = from; at < to; ++at)
-      bytes[at - e.offset] = later.bytes[at - later.offset];
+// The bytes a file must hold by its entries (in order, a later one winning
+// where they overlap), as runs of contiguous bytes by where they start: a
+// file's appends make one run, so that the check reads it at once.
+std::map<std::uint64_t, std::vector<std::uint8_t>> FinalRuns(
+    const std::vector<const LogEntry*>& entries) {
+  std::map<std::uint64_t, std::uint64_t> covered;  // start: end
+  std::map<std::uint64_t, std::vector<std::uint8_t>> pieces;
+  auto take = [&](const LogEntry& e, std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return;
+    pieces[from].assign(
+        e.bytes.begin() + static_cast<std::ptrdiff_t>(from - e.offset),
+        e.bytes.begin() + static_cast<std::ptrdiff_t>(to - e.offset));
+    covered[from] = to;
+  };
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const LogEntry& e = **it;
+    std::uint64_t at = e.offset;
+    const std::uint64_t end = e.offset + e.bytes.size();
+    // The stretches of [at, end) that no later entry covered.
+    auto next = covered.upper_bound(at);
+    if (next != covered.begin() && std::prev(next)->second > at)
+      at = std::prev(next)->second;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
+    for (; at < end && next != covered.end() && next->first < end; ++next) {
+      gaps.push_back({at, next->first});
+      at = std::max(at, next->second);
+    }
+    gaps.push_back({at, end});
+    for (auto [from, to] : gaps) take(e, from, std::min(to, end));
   }
-  return bytes;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> runs;
+  for (auto& [from, bytes] : pieces) {
+    if (!runs.empty()) {
+      auto& [lastFrom, last] = *runs.rbegin();
+      if (lastFrom + last.size() == from) {
+        last.insert(last.end(), bytes.begin(), bytes.end());
+        continue;
+      }
+    }
+    runs[from] = std::move(bytes);
+  }
+  return runs;
 }
 
 // The entries of every record by file, in order.
@@ -183,10 +210,9 @@ bool LogInFiles(const fs::path& dir, const LogContents& log, unsigned held) {
     if (!((held >> entries.front()->resource) & 1)) continue;
     auto [file, r] = base::File::Open(JournalPath(dir, path), O_RDONLY);
     if (r != base::kIoOk) return false;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      std::vector<std::uint8_t> expected = FinalBytes(entries, k);
+    for (const auto& [from, expected] : FinalRuns(entries)) {
       std::vector<std::uint8_t> found(expected.size());
-      if (base::ReadSome(file.fd(), entries[k]->offset, found) !=
+      if (base::ReadSome(file.fd(), from, found) !=
               static_cast<ssize_t>(found.size()) ||
           found != expected)
         return false;

@@ -53,8 +53,12 @@ using LogRecord = std::vector<LogEntry>;
 
 inline constexpr std::string_view kLogName = "Wall.Wal";
 inline constexpr std::uint64_t kLogHeaderSize = 16;
-// A log bigger than this is emptied into the files before more is added.
+// A log bigger than this is emptied into the files by the next program
+// that finds the files free (a door between two pages, after its caller
+// was told what he saved)...
 inline constexpr std::uint64_t kLogCheckpointSize = 256 * 1024;
+// ... and no change makes it bigger than this: the change empties it first.
+inline constexpr std::uint64_t kLogMaxSize = 4 * kLogCheckpointSize;
 
 struct LogContents {
   std::uint64_t salt = 0;

@@ -176,23 +176,54 @@ TEST_F(LoggedTransactionTest, InPlaceWritesGoThroughTheLogToo) {
   EXPECT_TRUE(LogInFiles(tmp.path(), Log(), ~0u));
 }
 
-TEST_F(LoggedTransactionTest, ABigLogIsEmptiedBeforeItGrowsFurther) {
-  // Changes of 100 users each, until the next would pass the limit.
+// A log that has grown is emptied by a door between two screens, not in a
+// caller's save; one that nobody empties stops growing all the same.
+TEST_F(LoggedTransactionTest, ABigLogIsEmptiedBetweenScreensOrBeforeItGrows) {
+  // Changes of 1,000 users each (109,000 bytes).
   auto change = [&] {
     Transaction t(dir, {.write = Bit(kUsers)}, Durability::kLog);
     t.Begin({names::kUsers}, {});
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000; ++i)
       t.Append(names::kUsers, kUserRecordSize).AppendRecord(User("B", today()));
     t.Commit();
   };
+  for (int i = 0; i < 3; ++i) change();
+  ASSERT_GT(Log().validEnd, kLogCheckpointSize);
+  EXPECT_EQ(Log().records.size(), 3u);  // no save paid for a checkpoint
+  WallData door(dir);
+  door.Refresh();
+  EXPECT_TRUE(Log().empty());
+
   std::size_t changes = 0;
-  while (Log().validEnd + 100 * kUserRecordSize < kLogCheckpointSize) {
+  while (Log().validEnd + 1000 * kUserRecordSize <= kLogMaxSize) {
     change();
     ++changes;
   }
   change();
   EXPECT_EQ(Log().records.size(), 1u);
-  EXPECT_EQ(Read<UserRecord>(names::kUsers).size(), 1 + 100 * (changes + 1));
+  EXPECT_EQ(Read<UserRecord>(names::kUsers).size(), 1 + 1000 * (changes + 4));
+}
+
+// Where records overlap, the later one is what the file must hold.
+TEST_F(LoggedTransactionTest, TheFilesAreCheckedAgainstTheLaterRecord) {
+  LogContents log;
+  log.records = {
+      {{kDupes, "Dupe.Dat", 0, {1, 1, 1, 1, 1, 1, 1, 1}}},
+      {{kDupes, "Dupe.Dat", 3, {2, 2}}, {kDupes, "Dupe.Dat", 8, {3, 3, 3, 3}}}};
+  struct Case {
+    std::vector<std::uint8_t> file;
+    bool inFiles;
+  };
+  for (const Case& c :
+       {Case{{1, 1, 1, 2, 2, 1, 1, 1, 3, 3, 3, 3}, true},
+        Case{{1, 1, 1, 2, 2, 1, 1, 1, 3, 3, 3, 3, 9}, true},  // more behind
+        Case{{1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3}, false},    // the first
+        Case{{1, 1, 1, 2, 2, 1, 1, 1, 3, 3, 3}, false},       // cut short
+        Case{{1, 1, 1, 2, 2, 1, 1, 1}, false}}) {
+    testing::WriteBytes(tmp / "Dupe.Dat", c.file);
+    EXPECT_EQ(LogInFiles(tmp.path(), log, Bit(kDupes)), c.inFiles);
+    EXPECT_TRUE(LogInFiles(tmp.path(), log, Bit(kUsers)));  // not held
+  }
 }
 
 TEST_F(LoggedTransactionTest, ALoggedTransactionWritesNothingAnew) {
