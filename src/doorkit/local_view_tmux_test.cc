@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/program_launch.h"
 #include "testing/temp_dir.h"
 
 namespace murivane::doorkit {
@@ -111,7 +112,8 @@ class TmuxDemo {
   explicit TmuxDemo(const std::string& term)
       : tmux_("tmux -f /dev/null -S " + (dir_ / "tmux").string() + " ") {
     Run(tmux_ + "new-session -d -x 80 -y 25 'TERM=" + term + " " +
-        LOCAL_VIEW_DEMO + "; echo exit $?; sleep 60'");
+        murivane::testing::ProgramLaunch(LOCAL_VIEW_DEMO, {}).ShellCommand() +
+        "; echo exit $?; sleep 60'");
   }
   ~TmuxDemo() { Run(tmux_ + "kill-server 2>/dev/null"); }
 
