@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/program_launch.h"
 #include "testing/tmux_screen.h"
 
 namespace murivane::doorkit {
@@ -79,8 +80,11 @@ std::vector<std::vector<ShownCell>> ParseScreen(const std::string& row) {
 // The demo in a terminal of its own.
 class TmuxDemo : public murivane::testing::TmuxScreen {
  public:
-  explicit TmuxDemo(const std::string& term, const std::string& args = "")
-      : TmuxScreen("TERM=" + term + " " + LOCAL_VIEW_DEMO + " " + args +
+  explicit TmuxDemo(const std::string& term,
+                    const std::vector<std::string>& args = {})
+      : TmuxScreen("TERM=" + term + " " +
+                   murivane::testing::ProgramLaunch(LOCAL_VIEW_DEMO, args)
+                       .ShellCommand() +
                    "; echo exit $?; sleep 60") {}
   std::vector<std::vector<ShownCell>> Cells() {
     return ParseScreen(ColouredScreen());
@@ -151,20 +155,22 @@ TEST(LocalViewStatusLineTest, TimeInItsFrameInBothLayouts) {
   const std::string time = "(1:00:00|0:59:[0-5][0-9])";
   const std::string keys = "│ F8 = Kill │ F10 = Chat";
   struct Case {
-    const char* args;
+    std::vector<std::string> args;
     std::string portRow;  // the two-row layout's upper row, or nothing
     std::string status;
   };
   const Case cases[] = {
-      {"1", "", "^ SYSOP +│Linux│ Local │ ANSI │ Time: " + time + keys},
-      {"1 line", "", "^ SYSOP +│Linux│ ANSI │ Time: " + time + keys},
-      {"", "^ Local │ +View Demo +│ ANSI",
+      {{"1"}, "", "^ SYSOP +│Linux│ Local │ ANSI │ Time: " + time + keys},
+      {{"1", "line"}, "", "^ SYSOP +│Linux│ ANSI │ Time: " + time + keys},
+      {{},
+       "^ Local │ +View Demo +│ ANSI",
        "^ SYSOP +│Linux│ Time Left: " + time + keys},
-      {"line", "^ +View Demo +│ ANSI",
+      {{"line"},
+       "^ +View Demo +│ ANSI",
        "^ SYSOP +│Linux│ Time Left: " + time + keys},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
     TmuxDemo demo("screen", c.args);
     ASSERT_TRUE(demo.WaitFor("Key:"));
     const std::vector<std::string> plain = demo.Screen();
@@ -177,7 +183,7 @@ TEST(LocalViewStatusLineTest, TimeInItsFrameInBothLayouts) {
     }
     // In a caller's session F8 throws him out (26); at the console it is
     // an ordinary key.
-    const bool caller = std::string(c.args).ends_with("line");
+    const bool caller = !c.args.empty() && c.args.back() == "line";
     demo.Keys(caller ? "F8" : "q");
     EXPECT_TRUE(demo.WaitFor(caller ? "exit 26" : "exit 0"));
   }

@@ -21,6 +21,7 @@
 
 #include "base/io_result.h"
 #include "integration/wall_world.h"
+#include "testing/program_launch.h"
 #include "testing/temp_dir.h"
 
 namespace murivane {
@@ -29,9 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogLines;
 
-// A program of the build, started in `dir` with its output in `log`.
+// A program of the build (the first of `args`), started in `dir` with its
+// output in `log`.
 pid_t Start(const fs::path& dir, const std::vector<std::string>& args,
             const fs::path& log) {
+  const testing::ProgramLaunch launch(
+      args.front(), std::vector<std::string>(args.begin() + 1, args.end()));
   pid_t pid = fork();
   if (pid != 0) return pid;
   if (::chdir(dir.c_str()) != 0) _exit(120);
@@ -40,12 +44,7 @@ pid_t Start(const fs::path& dir, const std::vector<std::string>& args,
   ::dup2(fd, 2);
   int none = ::open("/dev/null", O_RDONLY);
   ::dup2(none, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  _exit(121);
+  launch.Exec();
 }
 
 int Wait(pid_t pid) {
@@ -168,19 +167,19 @@ TEST_F(WallSoak, KilledAnywhereTheNextProgramFindsAWholeWall) {
                std::chrono::steady_clock::now() - start)
         .count();
   };
-  auto kill = [&](pid_t pid, long within) {
+  auto kill = [&](pid_t pid, std::int64_t within) {
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, within)(random)));
+        std::uniform_int_distribution<std::int64_t>(0, within)(random)));
     ::kill(pid, SIGKILL);
     Wait(pid);
   };
   MakePackets(2, 40, "0");
   DeliverPackets();
-  const long in = timed(MailIn());
+  const std::int64_t in = timed(MailIn());
   EXPECT_EQ(Wait(Node(1, "del first", 10, true)), 0);
-  const long sysop = timed(Sysop(1));
-  const long posting = timed(Node(2, "caller first", 10, true));
-  const long maintenance = timed(Maintenance());
+  const std::int64_t sysop = timed(Sysop(1));
+  const std::int64_t posting = timed(Node(2, "caller first", 10, true));
+  const std::int64_t maintenance = timed(Maintenance());
   for (int round = 1; round <= 6; ++round) {
     SCOPED_TRACE(round);
     const std::string tag = std::to_string(round);
@@ -214,15 +213,16 @@ TEST_F(WallSoak, AKilledMailOutLeavesNothingUnsent) {
   EXPECT_EQ(Wait(Node(1, "out first", 20, true)), 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Wait(MailOut()), 0) << Output("out");
-  const long out = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
+  const std::int64_t out =
+      std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - start)
+          .count();
   for (int round = 1; round <= 8; ++round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(Wait(Node(1, "out " + std::to_string(round), 20, true)), 0);
     pid_t pid = MailOut();
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, out)(random)));
+        std::uniform_int_distribution<std::int64_t>(0, out)(random)));
     ::kill(pid, SIGKILL);
     Wait(pid);
     ExpectNothingHalfDone();
@@ -260,12 +260,13 @@ TEST_F(WallSoak, AFullDiskFailsLoudlyAndTheNextRunWorks) {
   if (small == nullptr) {
     fs::path disk = tmp / "disk";
     fs::create_directory(disk);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
+    const testing::ProgramLaunch self(fs::read_symlink("/proc/self/exe"),
+                                      {"--gtest_filter=WallSoak.AFullDisk*"});
     std::string command =
         "unshare --user --map-root-user --mount sh -c "
         "'mount -t tmpfs -o size=4m tmpfs \"$0\" && "
-        "MURIV_SMALL_DISK=\"$0\" exec \"$1\" --gtest_filter=\"$2\"' " +
-        disk.string() + " " + self + " WallSoak.AFullDisk*";
+        "MURIV_SMALL_DISK=\"$0\" exec \"$@\"' " +
+        disk.string() + " " + self.ShellCommand();
     EXPECT_EQ(std::system(command.c_str()), 0);
     return;
   }

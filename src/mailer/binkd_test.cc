@@ -2,6 +2,7 @@
 // in A's BinkleyStyle outbound, binkd on A calls binkd on B over loopback,
 // IN on B merges what arrived.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
 #include "mailer/testing/mailer_fixture.h"
+#include "testing/program_launch.h"
 
 namespace murivane::mailer {
 namespace {
@@ -42,19 +44,20 @@ bool Listening(int port) {
   return ok;
 }
 
+// binkd is the host's: the launch starts it directly even when the test
+// itself runs under an emulator.
 pid_t Start(std::vector<std::string> args, const fs::path& log) {
+  const murivane::testing::ProgramLaunch binkd(
+      kBinkd, std::vector<std::string>(args.begin() + 1, args.end()));
   pid_t pid = ::fork();
   if (pid == 0) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    FILE* f = std::fopen(log.c_str(), "w");
-    if (f != nullptr) {
-      ::dup2(fileno(f), 1);
-      ::dup2(fileno(f), 2);
+    int fd =
+        ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
     }
-    ::execv(kBinkd, argv.data());
-    ::_exit(127);
+    binkd.Exec();
   }
   return pid;
 }

@@ -7,6 +7,7 @@
 #include "mailer/murlink.h"
 #include "mailer/route_config.h"
 #include "mailer/testing/mailer_fixture.h"
+#include "testing/program_launch.h"
 
 namespace murivane::mailer {
 namespace {
@@ -225,9 +226,7 @@ class ProgramTest : public ::testing::Test {
   int Run(std::vector<std::string> words, const std::string& input,
           std::string& output) {
     testing::WriteText(wall / "stdin", input);
-    std::vector<char*> argv{const_cast<char*>(MURLINK_PATH)};
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const murivane::testing::ProgramLaunch murlink(MURLINK_PATH, words);
     pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(wall.home().c_str()) != 0) ::_exit(127);
@@ -235,8 +234,7 @@ class ProgramTest : public ::testing::Test {
       int outFd = ::open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(inFd, 0);
       ::dup2(outFd, 1);
-      ::execv(MURLINK_PATH, argv.data());
-      ::_exit(127);
+      murlink.Exec();
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -163,7 +163,7 @@ TEST_F(InboundTest, KilledRunsMergeEveryPostExactlyOnce) {
                     fs::copy_options::overwrite_existing);
     pid_t victim = StartIn();
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, took)(random)));
+        std::uniform_int_distribution<std::int64_t>(0, took)(random)));
     kill(victim, SIGKILL);
     Wait(victim);
     EXPECT_EQ(Wait(StartIn()), 0);

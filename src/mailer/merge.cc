@@ -226,8 +226,9 @@ MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
       break;
     }
     std::vector<PostLine> postLines(
-        lines.begin() + static_cast<long>(next),
-        lines.begin() + static_cast<long>(next) + count);
+        lines.begin() + static_cast<std::ptrdiff_t>(next),
+        lines.begin() + static_cast<std::ptrdiff_t>(next) +
+            static_cast<std::ptrdiff_t>(count));
     next += static_cast<std::size_t>(count);
     for (PostLine& l : postLines) base::BlankTerminalControls(l.text);
     UserRecord author = users[k];

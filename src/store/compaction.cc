@@ -26,8 +26,11 @@ void CopyRecords(SharedFile& from, std::uint64_t first, std::uint64_t count,
   loff_t out = static_cast<loff_t>(toIndex * kPostLineSize);
   std::uint64_t left = count * kPostLineSize;
   while (left > 0) {
+    // One call copies at most what a size_t holds on a 32-bit machine.
+    const auto step =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30));
     ssize_t n =
-        ::copy_file_range(from.file().fd(), &in, to.file().fd(), &out, left, 0);
+        ::copy_file_range(from.file().fd(), &in, to.file().fd(), &out, step, 0);
     if (n > 0) {
       left -= static_cast<std::uint64_t>(n);
       continue;

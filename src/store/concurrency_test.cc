@@ -230,7 +230,7 @@ TEST_F(CrashTest, KilledCompactionLeavesTheOldWallOrTheNew) {
     });
     ready.Await();
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, span * 2)(random)));
+        std::uniform_int_distribution<std::int64_t>(0, span * 2)(random)));
     kill(child, SIGKILL);
     Wait(child);
     // The next program to take the lock finishes or undoes what it finds.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -77,7 +79,9 @@ std::vector<std::uint8_t> SharedFile::ReadAllBytes() const {
   if (staged_ && !isOpen()) return staged_->bytes;
   std::uint64_t size = 0;
   if (int r = file_.Size(size); r != kIoOk) IoFailure(r, path_);
-  std::vector<std::uint8_t> bytes(size);
+  // A file larger than a 32-bit machine's memory cannot be read whole.
+  if (size > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   ssize_t n = base::ReadSome(file_.fd(), 0, bytes);
   if (n < 0) IoFailure(base::IoResultFromErrno(errno), path_);
   bytes.resize(static_cast<std::size_t>(n));

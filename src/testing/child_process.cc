@@ -8,10 +8,9 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 
-extern char** environ;
+#include "testing/program_launch.h"
 
 namespace murivane::testing {
 namespace {
@@ -25,24 +24,8 @@ constexpr int kFirstSpare = 200;
 ChildProcess::ChildProcess(const Options& options) {
   // Everything the child needs is made before fork: nothing is allocated
   // between fork and exec.
-  std::vector<std::string> args = {options.program};
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The test's environment, with a variable the options name replaced.
-  std::vector<std::string> env = options.environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string_view entry(*e);
-    std::string_view name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& given : options.environment)
-      replaced |= given.compare(0, name.size(), name) == 0;
-    if (!replaced) env.emplace_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const ProgramLaunch launch(options.program, options.args,
+                             options.environment);
   std::vector<std::pair<int, int>> fds = options.descriptors;
   bool namesInput = false, namesOutput = false;
   for (auto [child, parent] : fds) {
@@ -69,8 +52,7 @@ ChildProcess::ChildProcess(const Options& options) {
       ::close(spare);
     }
     if (::chdir(dir.c_str()) != 0) _exit(127);
-    ::execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    launch.Exec();
   }
   ::close(pipeFds[1]);
   errors_ = pipeFds[0];

@@ -22,7 +22,8 @@ class ChildProcess {
     std::vector<std::string> args;
     // {descriptor in the child, descriptor of the test}
     std::vector<std::pair<int, int>> descriptors;
-    // "NAME=value", over the test's own environment.
+    // "NAME=value", added to the test's own environment for the program
+    // (see testing/program_launch.h).
     std::vector<std::string> environment;
   };
 

@@ -9,21 +9,20 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "testing/program_launch.h"
+
 namespace murivane::testing {
 
 PtyProcess::PtyProcess(const std::filesystem::path& dir,
                        const std::string& program,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment) {
+  const ProgramLaunch launch(program, args, environment);
   pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (::chdir(dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    _exit(127);
+    launch.Exec();
   }
 }
 

@@ -13,8 +13,10 @@ namespace murivane::testing {
 
 class PtyProcess {
  public:
+  // `environment`: "NAME=value" for the program (testing/program_launch.h).
   PtyProcess(const std::filesystem::path& dir, const std::string& program,
-             const std::vector<std::string>& args);
+             const std::vector<std::string>& args,
+             const std::vector<std::string>& environment = {});
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;

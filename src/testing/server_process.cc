@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/program_launch.h"
+
 namespace murivane::testing {
 namespace {
 
@@ -36,12 +38,9 @@ ServerProcess::ServerProcess(const std::filesystem::path& dir,
   posix_spawnattr_init(&attr);
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int r = ::posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(),
-                        environ);
+  const ProgramLaunch launch(program, args);
+  int r = ::posix_spawn(&pid_, launch.path(), &actions, &attr, launch.argv(),
+                        launch.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (r != 0) {

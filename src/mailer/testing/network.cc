@@ -22,6 +22,7 @@
 #include "store/transaction.h"
 #include "store/wall_data.h"
 #include "store/wall_lock.h"
+#include "testing/program_launch.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;
@@ -43,6 +44,8 @@ std::string ReadFile(const fs::path& path) {
 // `program` with `args` in `dir`, its output in `log`; its exit code.
 int RunProgram(const fs::path& dir, const std::vector<std::string>& args,
                const fs::path& log) {
+  const murivane::testing::ProgramLaunch launch(
+      args.front(), std::vector<std::string>(args.begin() + 1, args.end()));
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("cannot fork");
   if (pid == 0) {
@@ -52,12 +55,7 @@ int RunProgram(const fs::path& dir, const std::vector<std::string>& args,
     ::dup2(none, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    launch.Exec();
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
