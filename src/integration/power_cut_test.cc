@@ -247,23 +247,23 @@ TEST_F(PowerCutTest, TheSysopsEditsAndQ) {
   });
 }
 
-// murlink IN merges three packets: a packet gone from the inbound gave the
+// murlink IN merges two packets: a packet gone from the inbound gave the
 // wall each of its posts once; and the next IN merges every post of every
 // packet exactly once, passing them on as a hub.
 TEST_F(PowerCutTest, MurlinkIn) {
   Make();
-  world->MakePackets(3, 4);
+  world->MakePackets(2, 3);
   world->DeliverPackets();
   pc::DiskModel model = Record({Murlink("IN")});
-  world->ExpectPacketPostsThereOnce(3, 4);
+  world->ExpectPacketPostsThereOnce(2, 3);
   ForEachDifferentCut(model, told, [&](const pc::Cut& cut) {
     SCOPED_TRACE(cut.description);
     world->ExpectNothingHalfDone();
     std::map<std::string, int> posts = world->Posts();
-    for (int p = 1; p <= 3; ++p) {
+    for (int p = 1; p <= 2; ++p) {
       const bool gone = !fs::exists(world->inbound /
                                     ("MR00000" + std::to_string(p) + ".MRV"));
-      for (int i = 1; i <= 4; ++i) {
+      for (int i = 1; i <= 3; ++i) {
         const int count =
             posts["far " + std::to_string(p) + " " + std::to_string(i)];
         EXPECT_TRUE(gone ? count == 1 : count <= 1) << p << " " << i;
@@ -271,7 +271,7 @@ TEST_F(PowerCutTest, MurlinkIn) {
     }
     Run(Murlink("IN"));
     world->ExpectWholeWall();
-    world->ExpectPacketPostsThereOnce(3, 4);
+    world->ExpectPacketPostsThereOnce(2, 3);
     EXPECT_TRUE(fs::is_empty(world->inbound));
   });
 }

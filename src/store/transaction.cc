@@ -198,13 +198,15 @@ void Transaction::CommitThroughLog() {
   for (const LogEntry& e : change) bytes += e.bytes.size();
   // A log nobody emptied for long is emptied first when this lock holds
   // all it names (the lock found the files holding what it says).
-  LogContents log = ReadLog(dir_.dir());
-  if (log.validEnd + bytes > kLogMaxSize &&
-      (lock_.held().write & log.resources) == log.resources) {
-    EmptyLog(dir_.dir(), log);
-    log = ReadLog(dir_.dir());
+  LogContents read;
+  const LogContents* log = lock_.Log();
+  if (log == nullptr) log = &(read = ReadLog(dir_.dir()));
+  if (log->validEnd + bytes > kLogMaxSize &&
+      (lock_.held().write & log->resources) == log->resources) {
+    EmptyLog(dir_.dir(), *log);
+    log = &(read = ReadLog(dir_.dir()));
   }
-  const std::uint64_t at = AppendToLog(dir_.dir(), log, change);
+  const std::uint64_t at = AppendToLog(dir_.dir(), *log, change);
   // From here on the change is made; writing it into the files can only
   // fail for want of room, and then it is taken back whole.
   WriteLogged(change, at);

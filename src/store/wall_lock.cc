@@ -170,7 +170,8 @@ unsigned WallLock::RecoverJournal() {
 // the log is written into the files again, which is harmless to repeat,
 // and emptied.
 unsigned WallLock::RecoverLog(bool empty) {
-  LogContents log = ReadLog(dir_.dir());
+  log_ = std::make_unique<LogContents>(ReadLog(dir_.dir()));
+  const LogContents& log = *log_;
   if (log.empty()) return 0;
   const bool inFiles = LogInFiles(dir_.dir(), log, held_.read | held_.write);
   if (inFiles && !empty) return 0;
@@ -181,7 +182,12 @@ unsigned WallLock::RecoverLog(bool empty) {
     ReplayLog(dir_.dir(), log);
   }
   EmptyLog(dir_.dir(), log);
+  log_ = std::make_unique<LogContents>(ReadLog(dir_.dir()));
   return 0;
+}
+
+const LogContents* WallLock::Log() const {
+  return HoldsForWriting(kJournal) ? log_.get() : nullptr;
 }
 
 }  // namespace murivane::store

@@ -21,11 +21,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/file.h"
 #include "store/shared_file.h"
 
 namespace murivane::store {
+
+struct LogContents;
 
 enum Resource : unsigned {
   kMaintenance,  // held for writing while daily maintenance runs
@@ -93,6 +96,10 @@ class WallLock {
   bool Holds(Resource r) const { return ((held_.read | held_.write) >> r) & 1; }
   bool HoldsForWriting(Resource r) const { return (held_.write >> r) & 1; }
 
+  // The write-ahead log as the lock left it, while the lock holds the
+  // journal's slot for writing (then no other program can change it).
+  const LogContents* Log() const;
+
   std::uint64_t Counter(Resource r) const;
   // Raises the counters of `resources` (bits), which must be held for
   // writing. Call it before changing their files.
@@ -112,6 +119,7 @@ class WallLock {
   DataDir& dir_;
   base::File file_;
   LockRequest held_;
+  std::unique_ptr<LogContents> log_;
 };
 
 }  // namespace murivane::store

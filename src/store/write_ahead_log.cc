@@ -31,11 +31,20 @@ std::uint64_t NewSalt() {
   return static_cast<std::uint64_t>(random()) << 32 | random();
 }
 
+// FNV-1a over 64-bit little-endian words (the last one padded with
+// zeros), seeded with the salt: every lock reads the log whole, so the
+// checksum must cost little more than reading it.
 std::uint64_t RecordChecksum(std::uint64_t salt,
                              std::span<const std::uint8_t> lengthAndBody) {
-  std::uint8_t s[8];
-  base::PutU64(s, 0, salt);
-  return base::Fnv1a64(lengthAndBody, base::Fnv1a64(s));
+  std::uint64_t h = 14695981039346656037ull ^ salt;
+  std::size_t at = 0;
+  for (; at + 8 <= lengthAndBody.size(); at += 8)
+    h = (h ^ base::GetU64(lengthAndBody, at)) * 1099511628211ull;
+  std::uint8_t tail[8] = {};
+  std::copy(lengthAndBody.begin() + static_cast<std::ptrdiff_t>(at),
+            lengthAndBody.end(), tail);
+  h = (h ^ base::GetU64(tail, 0)) * 1099511628211ull;
+  return (h ^ lengthAndBody.size()) * 1099511628211ull;
 }
 
 // Only our own files: a path inside the door directory.
@@ -202,7 +211,7 @@ LogContents ReadLog(const fs::path& dir) {
     none.size = bytes.size();
     return none;
   }
-  return *log;
+  return std::move(*log);
 }
 
 bool LogInFiles(const fs::path& dir, const LogContents& log, unsigned held) {

@@ -15,7 +15,10 @@
 //                   u16 path length, the path (relative to the door
 //                       directory, never "..")
 //                   u64 offset, u32 byte count, the bytes
-//             u64 FNV-1a 64 of the salt, the body length and the body
+//             u64 checksum: FNV-1a over the 64-bit words of the body
+//                 length and the body (the last padded with zeros),
+//                 begun from the FNV offset basis xor the salt, then
+//                 over the length of both
 //
 // All numbers are little-endian. A record that is cut short or whose
 // checksum does not match (a power cut while it was written, or bytes of an
@@ -56,8 +59,9 @@ inline constexpr std::uint64_t kLogHeaderSize = 16;
 // A log bigger than this is emptied into the files by the next program
 // that finds the files free (a door between two pages, after its caller
 // was told what he saved)...
-inline constexpr std::uint64_t kLogCheckpointSize = 256 * 1024;
+inline constexpr std::uint64_t kLogCheckpointSize = 64 * 1024;
 // ... and no change makes it bigger than this: the change empties it first.
+// Every lock reads the log whole, so it is kept small.
 inline constexpr std::uint64_t kLogMaxSize = 4 * kLogCheckpointSize;
 
 struct LogContents {

@@ -179,11 +179,11 @@ TEST_F(LoggedTransactionTest, InPlaceWritesGoThroughTheLogToo) {
 // A log that has grown is emptied by a door between two screens, not in a
 // caller's save; one that nobody empties stops growing all the same.
 TEST_F(LoggedTransactionTest, ABigLogIsEmptiedBetweenScreensOrBeforeItGrows) {
-  // Changes of 1,000 users each (109,000 bytes).
+  // Changes of 300 users each (32,700 bytes).
   auto change = [&] {
     Transaction t(dir, {.write = Bit(kUsers)}, Durability::kLog);
     t.Begin({names::kUsers}, {});
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 300; ++i)
       t.Append(names::kUsers, kUserRecordSize).AppendRecord(User("B", today()));
     t.Commit();
   };
@@ -195,13 +195,13 @@ TEST_F(LoggedTransactionTest, ABigLogIsEmptiedBetweenScreensOrBeforeItGrows) {
   EXPECT_TRUE(Log().empty());
 
   std::size_t changes = 0;
-  while (Log().validEnd + 1000 * kUserRecordSize <= kLogMaxSize) {
+  while (Log().validEnd + 300 * kUserRecordSize <= kLogMaxSize) {
     change();
     ++changes;
   }
   change();
   EXPECT_EQ(Log().records.size(), 1u);
-  EXPECT_EQ(Read<UserRecord>(names::kUsers).size(), 1 + 1000 * (changes + 4));
+  EXPECT_EQ(Read<UserRecord>(names::kUsers).size(), 1 + 300 * (changes + 4));
 }
 
 // Where records overlap, the later one is what the file must hold.

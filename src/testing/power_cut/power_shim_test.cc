@@ -146,6 +146,10 @@ TEST_F(PowerShimTest, WhatTheModelCannotFollowIsRefused) {
 // record whole; the shell between them is recorded too, and changes
 // nothing.
 TEST_F(PowerShimTest, SeveralProcessesShareOneLog) {
+#ifdef MURIV_EMULATED_TESTS
+  GTEST_SKIP() << "the host's shell cannot start the guest's programs with "
+                  "the guest's recorder preloaded";
+#endif
   DiskModel model = DiskModel::Snapshot(root());
   const std::string script = std::string("'") + POWER_SCRIPT + "'";
   RecordedRun run = RecordRun(
