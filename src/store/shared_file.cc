@@ -86,7 +86,8 @@ std::vector<std::uint8_t> SharedFile::ReadAllBytes() const {
   if (n < 0) IoFailure(base::IoResultFromErrno(errno), path_);
   bytes.resize(static_cast<std::size_t>(n));
   if (staged_) {
-    bytes.resize(std::min<std::size_t>(bytes.size(), staged_->offset));
+    bytes.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(bytes.size(), staged_->offset)));
     bytes.insert(bytes.end(), staged_->bytes.begin(), staged_->bytes.end());
   }
   return bytes;
