@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -201,7 +202,8 @@ LogContents ReadLog(const fs::path& dir) {
   std::uint64_t size = 0;
   if (r != base::kIoOk || (r = file.Size(size)) != base::kIoOk)
     Failed(r, LogPath(dir));
-  std::vector<std::uint8_t> bytes(size);
+  if (size > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   ssize_t n = base::ReadSome(file.fd(), 0, bytes);
   if (n < 0) Failed(base::IoResultFromErrno(errno), LogPath(dir));
   bytes.resize(static_cast<std::size_t>(n));

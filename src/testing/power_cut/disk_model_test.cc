@@ -285,11 +285,11 @@ TEST_F(DiskModelTest, WhatWasToldIsFoundInOrderWithTheCalls) {
 
 TEST_F(DiskModelTest, ACutIsDescribedByItsCallAndPath) {
   DiskModel model = Run({"open f a.txt wc", "pwrite f 4 data"});
-  EXPECT_EQ(model.Describe(0).find("cut 0 of 2: before open a.txt (made)"), 0u)
-      << model.Describe(0);
-  EXPECT_NE(model.Describe(1).find("pwrite 4 bytes at 4 of a.txt"),
-            std::string::npos)
-      << model.Describe(1);
+  const std::string first = WithPlainCallNames(model.Describe(0));
+  const std::string second = WithPlainCallNames(model.Describe(1));
+  EXPECT_EQ(first.find("cut 0 of 2: before open a.txt (made)"), 0u) << first;
+  EXPECT_NE(second.find("pwrite 4 bytes at 4 of a.txt"), std::string::npos)
+      << second;
   EXPECT_EQ(model.Describe(2), "cut 2 of 2: after the last call");
   EXPECT_THROW(model.Describe(3), std::out_of_range);
 }

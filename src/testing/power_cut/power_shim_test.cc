@@ -27,7 +27,7 @@ class PowerShimTest : public ScriptedRunTest {
   std::set<std::string> CallsInLog() const {
     std::set<std::string> calls;
     for (const PowerRecord& record : ParsePowerLog(LogText()))
-      calls.insert(record.call);
+      calls.insert(WithPlainCallNames(record.call));
     return calls;
   }
 

@@ -1,5 +1,7 @@
 #include "testing/power_cut/scripted_run.h"
 
+#include <regex>
+
 #include "base/text_file.h"
 
 namespace murivane::testing::power_cut {
@@ -19,6 +21,11 @@ Tree ReadTree(const fs::path& top) {
     }
   }
   return tree;
+}
+
+std::string WithPlainCallNames(std::string text) {
+  static const std::regex kLargeFileName("([a-z])64\\b");
+  return std::regex_replace(text, kLargeFileName, "$1");
 }
 
 ScriptedRunTest::ScriptedRunTest() { fs::create_directory(root()); }

@@ -23,6 +23,10 @@ inline constexpr char kDirectory[] = "<dir>";
 
 Tree ReadTree(const std::filesystem::path& top);
 
+// `text` with the large-file names of calls ("open64", "pwrite64") as their
+// plain names: a 32-bit build with 64-bit file offsets calls those.
+std::string WithPlainCallNames(std::string text);
+
 class ScriptedRunTest : public ::testing::Test {
  protected:
   ScriptedRunTest();
