@@ -102,8 +102,12 @@ figure() { sed -n "s/^$1=//p" "$2"; }
 for name in compact_ms in_ms post_ms; do
   now=$(figure "$name" "$work/now.figures")
   then=$(figure "$name" "$work/then.figures")
-  awk -v n="$name" -v a="$now" -v b="$then" 'BEGIN {
-    printf "%s now=%.2f reference=%.2f ratio=%.2f (goal: 1.50 or less)\n", n, a, b, a / b
+  # The reference flushed nothing when it posted: the goal for a post is
+  # its number of flushes, below.
+  goal="(goal: 1.50 or less)"
+  [ "$name" != post_ms ] || goal="(the reference never flushed; goal: the flushes below)"
+  awk -v n="$name" -v a="$now" -v b="$then" -v g="$goal" 'BEGIN {
+    printf "%s now=%.2f reference=%.2f ratio=%.2f %s\n", n, a, b, a / b, g
   }'
 done
 echo "flush_ms=$(figure flush_ms "$work/now.figures") (one small append and its fdatasync here)"
