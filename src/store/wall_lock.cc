@@ -43,38 +43,33 @@ base::File OpenLockFile(DataDir& dir) {
 WallLock::WallLock(DataDir& dir, LockRequest request,
                    const std::function<void()>& onFirstFailure)
     : dir_(dir), file_(OpenLockFile(dir)) {
-  request.read &= ~request.write;
-  for (int attempt = 1;;) {
-    if (TryTake(request)) {
-      unsigned more = Recover(request);
-      if (more == 0) return;
-      // Recovering needs more than this lock holds: take the wider lock.
-      ReleaseAll();
-      request.write |= more;
-      request.read &= ~request.write;
-      continue;
-    }
+  for (int attempt = 1; !TakeRecovered(request); ++attempt) {
     if (attempt == 1 && onFirstFailure) onFirstFailure();
     if (attempt == kLockTries)
       throw base::ProgramExit(
           base::kIoAccessDenied,
           "the data files stayed busy in " + dir_.dir().string());
     dir_.clock().PauseTenths(kLockRetryTenths);
-    ++attempt;
   }
 }
 
 WallLock::WallLock(DataDir& dir, LockRequest request, IfFree)
     : dir_(dir), file_(OpenLockFile(dir)) {
+  TakeRecovered(request);
+}
+
+bool WallLock::TakeRecovered(LockRequest& request) {
   request.read &= ~request.write;
   // Each widening adds resources, so this ends.
   while (TryTake(request)) {
     unsigned more = Recover(request);
-    if (more == 0) return;
+    if (more == 0) return true;
+    // Recovering needs more than this lock holds: take the wider lock.
     ReleaseAll();
     request.write |= more;
     request.read &= ~request.write;
   }
+  return false;
 }
 
 WallLock::~WallLock() { ReleaseAll(); }

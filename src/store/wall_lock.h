@@ -107,6 +107,9 @@ class WallLock {
 
  private:
   bool TryTake(const LockRequest& request);
+  // Takes `request` and recovers what it holds, widening it (in place) as
+  // recovery needs; false, holding nothing, when a lock in it is busy.
+  bool TakeRecovered(LockRequest& request);
   void ReleaseAll();
   // 0 when there is nothing to recover or it was recovered; otherwise the
   // resources (bits) the lock must also hold for writing to recover it.

@@ -50,6 +50,15 @@ void CheckStreamDescriptor(const char* call, int fd, const char* mode) {
     RecordUnsupported(call, target.path, kStdioWrites);
 }
 
+// freopen with no path reopens the stream's own file in another mode.
+void CheckReopened(const char* call, FILE* stream, const char* path,
+                   const char* mode) {
+  if (Missing(path))
+    CheckStreamDescriptor(call, fileno(stream), mode);
+  else
+    CheckStreamPath(call, path, mode);
+}
+
 void RecordStream(const char* call, FILE* stream, const void* data,
                   std::size_t size) {
   if (!Active() || size == 0 || Missing(stream)) return;
@@ -115,21 +124,13 @@ SHIM_EXPORT FILE* fopen64(const char* path, const char* mode) {
 
 SHIM_EXPORT FILE* freopen(const char* path, const char* mode, FILE* old) {
   FILE* stream = REAL(freopen)(path, mode, old);
-  if (stream == nullptr) return stream;
-  if (Missing(path))
-    CheckStreamDescriptor("freopen", fileno(stream), mode);
-  else
-    CheckStreamPath("freopen", path, mode);
+  if (stream != nullptr) CheckReopened("freopen", stream, path, mode);
   return stream;
 }
 
 SHIM_EXPORT FILE* freopen64(const char* path, const char* mode, FILE* old) {
   FILE* stream = REAL(freopen64)(path, mode, old);
-  if (stream == nullptr) return stream;
-  if (Missing(path))
-    CheckStreamDescriptor("freopen64", fileno(stream), mode);
-  else
-    CheckStreamPath("freopen64", path, mode);
+  if (stream != nullptr) CheckReopened("freopen64", stream, path, mode);
   return stream;
 }
 

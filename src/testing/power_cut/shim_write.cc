@@ -21,6 +21,18 @@ void RecordGathered(const char* call, int fd, long long offset,
               static_cast<std::size_t>(written));
 }
 
+// pwritev2's offset of -1 writes at the file's position, as writev does;
+// RWF_APPEND at its end.
+void RecordGatheredWithFlags(const char* call, int fd, long long offset,
+                             int flags, const struct iovec* pieces, int count,
+                             long long written) {
+  if (written <= 0 || !Active()) return;
+  long long at =
+      offset == -1 ? WrittenAt(fd, written) : PositionedAt(fd, offset, written);
+  if ((flags & RWF_APPEND) != 0) at = PositionedAt(fd, -1, written);
+  RecordGathered(call, fd, at, pieces, count, written);
+}
+
 // What a copy put into `to`, read back from `from` at `fromOffset`.
 void RecordCopy(const char* call, int from, long long fromOffset, int to,
                 long long toOffset, long long copied) {
@@ -152,29 +164,19 @@ SHIM_EXPORT ssize_t pwritev64(int fd, const struct iovec* pieces, int count,
   return written;
 }
 
-// An offset of -1 writes at the file's position, as writev does; RWF_APPEND
-// at its end.
 SHIM_EXPORT ssize_t pwritev2(int fd, const struct iovec* pieces, int count,
                              off_t offset, int flags) {
   ssize_t written = REAL(pwritev2)(fd, pieces, count, offset, flags);
-  if (written > 0 && Active()) {
-    long long at = offset == -1 ? WrittenAt(fd, written)
-                                : PositionedAt(fd, offset, written);
-    if ((flags & RWF_APPEND) != 0) at = PositionedAt(fd, -1, written);
-    RecordGathered("pwritev2", fd, at, pieces, count, written);
-  }
+  RecordGatheredWithFlags("pwritev2", fd, offset, flags, pieces, count,
+                          written);
   return written;
 }
 
 SHIM_EXPORT ssize_t pwritev64v2(int fd, const struct iovec* pieces, int count,
                                 off64_t offset, int flags) {
   ssize_t written = REAL(pwritev64v2)(fd, pieces, count, offset, flags);
-  if (written > 0 && Active()) {
-    long long at = offset == -1 ? WrittenAt(fd, written)
-                                : PositionedAt(fd, offset, written);
-    if ((flags & RWF_APPEND) != 0) at = PositionedAt(fd, -1, written);
-    RecordGathered("pwritev64v2", fd, at, pieces, count, written);
-  }
+  RecordGatheredWithFlags("pwritev64v2", fd, offset, flags, pieces, count,
+                          written);
   return written;
 }
 
