@@ -275,11 +275,21 @@ std::optional<int> NodeNumber(std::string_view nodeText) {
   return static_cast<int>(node);
 }
 
-std::string DropFileName(int dropType, int node) {
+std::vector<std::string> DropFileNames(int dropType, int node) {
   const Format& f = kFormats[static_cast<std::size_t>(dropType - 1)];
-  std::string name = f.base;
-  if (f.nodeInName) name += std::to_string(node);
-  return name + "." + f.extension;
+  auto named = [&f](std::string_view part) {
+    return std::string(f.base) + std::string(part) + "." + f.extension;
+  };
+  if (!f.nodeInName) return {named("")};
+  std::vector<std::string> names = {named(std::to_string(node))};
+  if (node < 10) return names;
+  if (node == 10) names.push_back(named("0"));
+  if (node >= 11 && node <= 36)
+    names.push_back(named(std::string(1, static_cast<char>('A' + node - 11))));
+  char hex[8];
+  char* end = std::to_chars(hex, hex + sizeof hex, node, 16).ptr;
+  names.push_back(named(UpperText(std::string_view(hex, end))));
+  return names;
 }
 
 void ApplyDropFile(int dropType, std::string_view content, DropInfo& info) {
@@ -312,17 +322,18 @@ bool ReadDropFile(std::string directory, int node, DropInfo& info) {
     std::filesystem::path dir = directory.empty() ? "." : directory;
     for (int row = 1; row <= static_cast<int>(kFormats.size()); ++row) {
       if (info.dropType != 0 && row != info.dropType) continue;
-      std::filesystem::path path =
-          base::ResolveName(dir, DropFileName(row, node));
-      std::error_code ignored;
-      if (!std::filesystem::is_regular_file(path, ignored)) continue;
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return false;
-      std::string content((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
-      info.dropType = row;
-      ApplyDropFile(row, content, info);
-      return true;
+      for (const std::string& name : DropFileNames(row, node)) {
+        std::filesystem::path path = base::ResolveName(dir, name);
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored)) continue;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        std::string content((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+        info.dropType = row;
+        ApplyDropFile(row, content, info);
+        return true;
+      }
     }
     if (directory.empty()) break;
     directory.clear();

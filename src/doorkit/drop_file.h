@@ -24,6 +24,8 @@
 // used (line, first column, item):
 //   Dorinfo<n>.Def  1 BBS name, 2+3 sysop's name, 4 port (col 4, the digit
 //                   after COM), 7+8 caller's name, 10 graphics, 12 minutes
+//                   (<n> the node; for nodes 10 and up also the names BBS
+//                   packages give them, see DropFileNames)
 //   Door.Sys        1 port (col 4), 10 caller's name, 19 minutes, 20 graphics
 //   Chain.Txt       2 caller's name, 13 port, 14 graphics, 16 minutes
 //   Callinfo.Bbs    1 caller's name, 5 minutes, 6 graphics, 29 port (col 4)
@@ -94,8 +96,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The node a node text names: 1 to 250, none for anything else.
 std::optional<int> NodeNumber(std::string_view nodeText);
 
-// The file name of drop-file row 1..5 for `node`.
-std::string DropFileName(int dropType, int node);
+// The names under which the file of row 1..5 is looked for, in that order.
+// Only DORINFO<n>.DEF has more than one: BBS packages name the files of
+// nodes 10 and up in two more ways besides the decimal number, with one
+// character: "0" for node 10 and a letter from "A" for node 11 on (up to
+// "Z" for node 36); or the node in hexadecimal ("A" to "F" for nodes 10 to
+// 15, "10" for node 16 and so on). The decimal name comes first, the
+// hexadecimal one last, as a directory of one node holds one of them.
+std::vector<std::string> DropFileNames(int dropType, int node);
 
 // Applies the lines of drop-file row `dropType` held in `content`.
 void ApplyDropFile(int dropType, std::string_view content, DropInfo& info);

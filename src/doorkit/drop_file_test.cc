@@ -254,7 +254,7 @@ TEST(DropFileTest, Door32Lines) {
     EXPECT_EQ(info.dropName, c.callerName) << c.name;
     EXPECT_EQ(info.dropSeconds, c.seconds) << c.name;
   }
-  EXPECT_EQ(DropFileName(kDoor32, 9), "Door32.Sys");
+  EXPECT_EQ(DropFileNames(kDoor32, 12), std::vector<std::string>{"Door32.Sys"});
 }
 
 TEST(DropFileTest, BadContentNeverBreaksTheParser) {
@@ -321,6 +321,34 @@ TEST_F(StartDoorTest, CommandLineTimeWinsAndDropFileLowersAllowance) {
   EXPECT_EQ(c.session().timeLimit, 18000);
 }
 
+// DORINFO<n>.DEF of nodes 10 and up: the decimal name, the one-character
+// name of "0" for node 10 and the letters from node 11 on, and the node in
+// hexadecimal, in that order; other files have one name whatever the node.
+TEST(DropFileNamesTest, DorinfoOfNodesTenAndUp) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    int type, node;
+    Names names;
+  } cases[] = {
+      {1, 1, {"Dorinfo1.Def"}},
+      {1, 9, {"Dorinfo9.Def"}},
+      {1, 10, {"Dorinfo10.Def", "Dorinfo0.Def", "DorinfoA.Def"}},
+      {1, 11, {"Dorinfo11.Def", "DorinfoA.Def", "DorinfoB.Def"}},
+      {1, 12, {"Dorinfo12.Def", "DorinfoB.Def", "DorinfoC.Def"}},
+      {1, 15, {"Dorinfo15.Def", "DorinfoE.Def", "DorinfoF.Def"}},
+      {1, 16, {"Dorinfo16.Def", "DorinfoF.Def", "Dorinfo10.Def"}},
+      {1, 36, {"Dorinfo36.Def", "DorinfoZ.Def", "Dorinfo24.Def"}},
+      {1, 37, {"Dorinfo37.Def", "Dorinfo25.Def"}},
+      {1, 250, {"Dorinfo250.Def", "DorinfoFA.Def"}},
+      {2, 11, {"Door.Sys"}},
+      {3, 11, {"Chain.Txt"}},
+      {4, 11, {"Callinfo.Bbs"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DropFileNames(c.type, c.node), c.names)
+        << c.type << " node " << c.node;
+}
+
 TEST_F(StartDoorTest, AutoDetectionPrefersDoorSysAndNodeNamesDorinfo) {
   WriteText(dir_ / "chain.txt", "1\nBOB\n");
   WriteText(dir_ / "door.sys", DoorSys("COM1", "5", "GR"));
@@ -332,6 +360,81 @@ TEST_F(StartDoorTest, AutoDetectionPrefersDoorSysAndNodeNamesDorinfo) {
   Start(b, {"3", "RBBS"});
   EXPECT_EQ(b.session().callerName, "JOHN SMITH");
   EXPECT_EQ(b.session().nodeNumber, 3);
+}
+
+// The DORINFO files BBS packages write for nodes 10 and up, in their own
+// layouts, found with the RBBS word and without a word, in any case; the
+// decimal name wins where two are there.
+TEST_F(StartDoorTest, DorinfoOfNodesTenAndUpAsPackagesNameThem) {
+  // ENiGMA's: the first word of the user's handle on both name lines.
+  const std::string enigma =
+      "Dark Castle\r\nGreg\r\nGreg\r\nCOM1\r\n57600\r\n0\r\nNuSkooler\r\n"
+      "NuSkooler\r\nAnywhere\r\n1\r\n30\r\n546\r\n-1\r\n";
+  // Synchronet's, as a native program gets it: upper case, LF line ends.
+  const std::string synchronet =
+      "VERTRAUEN\nDIGITAL\nMAN\nCOM1\n38400 BAUD,N,8,1\n0\nJOSE\nCANSECO\n"
+      "MIDDLETOWN NY\n1\n10\n60\n";
+  struct File {
+    std::string name, content;
+  };
+  struct Case {
+    const char* what;
+    int node;
+    std::vector<File> files;
+    std::string callerName;
+  } cases[] = {
+      {"ENiGMA, node 10",
+       10,
+       {{"DORINFO0.DEF", enigma}},
+       "NuSkooler NuSkooler"},
+      {"ENiGMA, node 11",
+       11,
+       {{"DORINFOa.DEF", enigma}},
+       "NuSkooler NuSkooler"},
+      {"ENiGMA, node 36",
+       36,
+       {{"DORINFOz.DEF", enigma}},
+       "NuSkooler NuSkooler"},
+      {"Synchronet, node 12",
+       12,
+       {{"DORINFOC.DEF", synchronet}},
+       "JOSE CANSECO"},
+      {"Synchronet in lower case, node 10",
+       10,
+       {{"dorinfoa.def", synchronet}},
+       "JOSE CANSECO"},
+      {"Synchronet, node 16",
+       16,
+       {{"DORINFO10.DEF", synchronet}},
+       "JOSE CANSECO"},
+      {"the decimal name first",
+       11,
+       {{"DORINFOA.DEF", enigma}, {"DORINFO11.DEF", synchronet}},
+       "JOSE CANSECO"},
+      {"the letter before hexadecimal",
+       12,
+       {{"DORINFOC.DEF", synchronet}, {"DORINFOB.DEF", enigma}},
+       "NuSkooler NuSkooler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const File& f : c.files) WriteText(dir_ / f.name, f.content);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"RBBS"}, std::vector<std::string>{}}) {
+      std::vector<std::string> args = words;
+      args.insert(args.begin(), std::to_string(c.node));
+      TestCaller caller;
+      Start(caller, args);
+      EXPECT_EQ(caller.session().callerName, c.callerName) << words.size();
+      EXPECT_EQ(caller.session().nodeNumber, c.node);
+      EXPECT_EQ(caller.session().graphicsMode, 1);
+    }
+    for (const File& f : c.files) std::filesystem::remove(dir_ / f.name);
+  }
+  // Another node's file is not this node's.
+  WriteText(dir_ / "DORINFO0.DEF", enigma);
+  TestCaller caller;
+  EXPECT_EQ(ExitCodeOf([&] { Start(caller, {"11", "RBBS"}); }), kExitDropFile);
 }
 
 // Nodes 1 to 250 start (the node number names the Dorinfo file); 0 and
