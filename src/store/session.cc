@@ -216,9 +216,10 @@ void WallData::StartLocked(WallLock& lock) {
   Load(lock);
 }
 
-void WallData::StartSession(NodeId nodeId) {
+bool WallData::StartSession(NodeId nodeId) {
   nodeId_ = nodeId;
-  presence_.emplace(dir_, nodeId);
+  presence_ = Presence::TryHold(dir_, nodeId);
+  if (!presence_) return false;
   auto notice = [this] {
     if (notice_ != nullptr && MaintenanceRunning(dir_))
       notice_->ShowMaintenanceNotice();
@@ -236,6 +237,7 @@ void WallData::StartSession(NodeId nodeId) {
   badWords = LoadBadWords(dir_);
   if (MaintenanceDue()) DailyMaintenance();
   sessionLoaded_ = true;
+  return true;
 }
 
 void WallData::FindOrAddUser(std::string_view callerName) {

@@ -115,6 +115,34 @@ TEST_F(SessionTest, TwoNodesShareInuseDat) {
   EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
 }
 
+// A node whose door still runs (its process holds the node's presence) is
+// not started again: the start says so at once, reading and writing
+// nothing, and the node that runs keeps its entry.
+TEST_F(SessionTest, ANodeInUseIsRefusedAtOnce) {
+  WallData running(dir);
+  ASSERT_TRUE(running.StartSession(4));
+  const std::vector<std::uint8_t> inuse = testing::ReadBytes(tmp / "Inuse.Dat");
+  WallData second(dir);
+  EXPECT_FALSE(second.StartSession(4));
+  EXPECT_EQ(clock.pauses(), 0);
+  EXPECT_FALSE(second.SessionStarted());
+  EXPECT_FALSE(second.SessionLoaded());
+  second.EndSession();  // the exit path: nothing to write back
+  EXPECT_EQ(testing::ReadBytes(tmp / "Inuse.Dat"), inuse);
+  // In a fresh directory the refused start creates no wall either.
+  testing::TempDir fresh;
+  DataDir freshDir(fresh.path(), clock);
+  std::optional<Presence> holder = Presence::TryHold(freshDir, 4);
+  ASSERT_TRUE(holder.has_value());
+  WallData refused(freshDir);
+  EXPECT_FALSE(refused.StartSession(4));
+  EXPECT_FALSE(std::filesystem::exists(fresh.path() / "SysInfo.Dat"));
+  EXPECT_FALSE(std::filesystem::exists(fresh.path() / "Inuse.Dat"));
+  // Another node starts beside the running one.
+  WallData other(dir);
+  EXPECT_TRUE(other.StartSession(5));
+}
+
 class Notices final : public SessionNotice {
  public:
   int shown = 0;

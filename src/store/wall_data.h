@@ -101,8 +101,11 @@ class WallData {
   void DeleteUser(int n);
 
   // Session start: this node's presence and Inuse.Dat entry, the settings
-  // and the lists, and daily maintenance when a new day has begun.
-  void StartSession(NodeId nodeId);
+  // and the lists, and daily maintenance when a new day has begun. False,
+  // with nothing read or written, when another live process runs as this
+  // node (a BBS that gave the node to a new caller while the door of the
+  // last one still runs): waiting would only keep the caller in the dark.
+  bool StartSession(NodeId nodeId);
   void FindOrAddUser(std::string_view callerName);
   // Appends a new user to Users.Dat as it is now and returns the number.
   // A user of that name found there is returned instead.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/io_result.h"
 #include "wall/screen/session_setup.h"
 
 namespace murivane::wall {
@@ -29,8 +30,21 @@ Door::Door(doorkit::DoorKit& kit, const std::filesystem::path& dir)
 void Door::SetUpSession() { SetUpDoorSession(kit_.session(), dir_); }
 
 void Door::StartWall() {
-  wall_.StartSession(SessionNode(kit_.session()));
+  const store::NodeId node = SessionNode(kit_.session());
+  if (!wall_.StartSession(node)) RefuseNodeInUse(node);
   wall_.FindOrAddUser(kit_.session().callerName);
+}
+
+// The BBS gave this node to a new caller while the door of the last one
+// still runs on it. Waiting would not help (that door runs until its
+// caller's time is up), and many BBS packages throw standard error away:
+// the caller is told on his line at once, and the log learns why too.
+void Door::RefuseNodeInUse(store::NodeId node) {
+  const std::string number = std::to_string(node);
+  exitText_ = (node == 0 ? std::string("The local node") : "Node " + number) +
+              " is still in use...Returning to BBS";
+  throw base::ProgramExit(base::kIoAccessDenied,
+                          "node " + number + " is in use by another process");
 }
 
 int Door::Run(const std::function<void()>& startKit) {

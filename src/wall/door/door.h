@@ -61,6 +61,7 @@ class Door final : public store::SessionNotice {
   void ShowCrash(const std::vector<std::string>& report);
   void ShowExitTexts(int code);
   void ReportOnStandardError(int code, const base::RunTimeError* error);
+  [[noreturn]] void RefuseNodeInUse(store::NodeId node);
 
   doorkit::DoorKit& kit_;
   std::filesystem::path dir_;
@@ -72,6 +73,8 @@ class Door final : public store::SessionNotice {
   GraffitiWriter writer_;
   NameDesigner names_;
   std::string exitDetail_;  // why the program ended, for standard error
+  // What the caller is told of an exit whose code has no text of its own.
+  std::string exitText_;
 };
 
 }  // namespace murivane::wall

@@ -99,6 +99,35 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
   }
 }
 
+// The BBS gives node 1 to a new caller while the door of the last one
+// still runs there: the new caller is told on his line at once, the BBS's
+// log learns why on standard error (the same terminal here), the door
+// ends with 5, and the call on the node goes on.
+TEST_F(DoorProgramTest, ANodeInUseIsToldOnTheLine) {
+  murivane::testing::WriteText(tmp / "DOOR.SYS", testing::DoorSys("Ann Smith"));
+  DoorProcess running(tmp.path(), {"1", "GAP"});
+  ASSERT_TRUE(running.Expect("Press Any Key.")) << running.seen();
+  murivane::testing::WriteText(tmp / "DOOR.SYS", testing::DoorSys("Bob Jones"));
+  DoorProcess second(tmp.path(), {"1", "GAP"});
+  EXPECT_TRUE(second.Expect("Node 1 is still in use...Returning to BBS"))
+      << second.seen();
+  EXPECT_TRUE(
+      second.Expect("muriv: exit 5: node 1 is in use by another "
+                    "process"))
+      << second.seen();
+  EXPECT_EQ(second.Wait(), 5);
+  running.Send("x");
+  ASSERT_TRUE(running.Expect("Press any Key"));
+  running.Send("\x1B");
+  ASSERT_TRUE(running.Expect("uit Murivane"));
+  running.Send("q");
+  EXPECT_EQ(running.Wait(), 0);
+  std::vector<store::UserRecord> users =
+      Read<store::UserRecord>(store::names::kUsers);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[1].name, "Ann Smith");
+}
+
 // Two nodes save their graffiti at the same moment: the posts' files are
 // held while each post is written, so both arrive whole and apart.
 TEST_F(DoorProgramTest, TwoNodesPostAtOnce) {

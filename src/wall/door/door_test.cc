@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/io_result.h"
+#include "doorkit/day_time.h"
 #include "doorkit/testing/test_caller.h"
 #include "store/testing/wall_fixture.h"
 #include "wall/testing/door_directory.h"
@@ -237,6 +238,29 @@ TEST_F(DoorTest, BusyFileEndsWithItsResultAndNoText) {
   store::WallLock held(dir, {.write = store::Bit(store::kUsers)});
   EXPECT_EQ(Run("User 1", ""), base::kIoAccessDenied);
   EXPECT_EQ(caller->Row(1), "");
+}
+
+// A node whose door still runs: the new caller is told on his line at
+// once (no ten seconds of waiting), the door ends with 5, and neither he
+// nor anything else reaches the wall.
+TEST_F(DoorTest, ANodeInUseIsToldToTheCallerAtOnce) {
+  MakeWall(Users(1), {});
+  std::optional<store::Presence> running = store::Presence::TryHold(dir, 1);
+  ASSERT_TRUE(running.has_value());
+  Call("Newcomer");
+  const std::int64_t start = doorkit::Millis(caller->clock().Now());
+  EXPECT_EQ(door->Run([] {}), base::kIoAccessDenied);
+  EXPECT_EQ(caller->Row(1), "Node 1 is still in use...Returning to BBS");
+  EXPECT_LT(doorkit::Millis(caller->clock().Now()) - start, 1000);
+  EXPECT_EQ(Read<store::UserRecord>(kUsers).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Inuse.Dat"));
+  // The sysop at the console is node 0.
+  std::optional<store::Presence> console = store::Presence::TryHold(dir, 0);
+  ASSERT_TRUE(console.has_value());
+  EXPECT_EQ(Run("SYSOP", "", {.kind = CallKind::kLocal}),
+            base::kIoAccessDenied);
+  EXPECT_EQ(caller->LocalRow(1),
+            "The local node is still in use...Returning to BBS");
 }
 
 // A data file the door cannot open ends it with the I/O result, and the

@@ -73,6 +73,8 @@ void Door::ShowExitTexts(int code) {
     kit_.GetKey();
   } else if (!texts.caller.empty()) {
     kit_.ShowText(texts.caller);
+  } else if (!exitText_.empty()) {
+    kit_.ShowText(exitText_);
   }
 }
 
