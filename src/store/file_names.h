@@ -16,6 +16,9 @@ inline constexpr std::string_view kDupe = "Dupe.Dat";
 inline constexpr std::string_view kInuse = "Inuse.Dat";
 inline constexpr std::string_view kMaint = "Maint.Dat";
 inline constexpr std::string_view kBadWord = "BadWord.TXT";
+// The door's opening screen, which the sysop supplies (a screen region
+// file: four bytes of corners, then a character and an attribute per cell).
+inline constexpr std::string_view kOpeningScreen = "OPENSCR.DAT";
 // The locks and the journal of changes in progress (store/wall_lock.h,
 // store/journal.h).
 inline constexpr std::string_view kWallLock = "Wall.Lck";

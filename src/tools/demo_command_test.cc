@@ -5,7 +5,7 @@
 namespace murivane::tools {
 namespace {
 
-TEST(DemoCommandTest, WallTitleOrUsageError) {
+TEST(DemoCommandTest, WallSetupTitleOrUsageError) {
   using Kind = DemoCommand::Kind;
   struct Case {
     std::vector<std::string> args;
@@ -26,6 +26,15 @@ TEST(DemoCommandTest, WallTitleOrUsageError) {
       {{"--title"}, Kind::kUsageError, "", {}},
       {{"--title", "T", "wall"}, Kind::kUsageError, "", {}},
       {{"-"}, Kind::kWall, "-", {}},
+      {{"--setup", "/bbs/doors/murivane"},
+       Kind::kSetup,
+       "/bbs/doors/murivane",
+       {}},
+      {{"-q", "--setup", "door"}, Kind::kSetup, "door", {"-q"}},
+      {{"--setup"}, Kind::kUsageError, "", {}},
+      {{"--setup", "a", "b"}, Kind::kUsageError, "", {}},
+      {{"--setup", "a", "--title", "T"}, Kind::kUsageError, "", {}},
+      {{"--setup", "a", "--setup", "b"}, Kind::kUsageError, "", {}},
   };
   for (const Case& c : cases) {
     DemoCommand got = ParseDemoCommand(c.args);

@@ -1,6 +1,6 @@
-// muriv-demo: prepares a demo wall in a directory for trying the door.
+// muriv-demo: makes a new door directory ready, or a demo wall for trying
+// the door.
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,7 +10,40 @@
 #include "base/program_info.h"
 #include "demo_command.h"
 #include "demo_wall.h"
+#include "door_setup.h"
 #include "title_screen.h"
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+// Tells the sysop what was made and what comes next.
+int SetUp(const std::string& dir) {
+  using namespace murivane;
+  const tools::SetUpResult result = tools::SetUpDoorDirectory(dir);
+  if (result.error) {
+    std::cerr << "muriv-demo: " << *result.error << "\n";
+    return 1;
+  }
+  if (!result.made.empty())
+    std::cout << "Made " << Listed(result.made) << ".\n";
+  if (!result.kept.empty())
+    std::cout << "Kept " << Listed(result.kept) << " as they were.\n";
+  std::cout << "The door directory is ready. Its first caller becomes the "
+               "wall's Sysop:\ncall it first yourself, for example with\n"
+               "  cd "
+            << dir << " && muriv LOCAL\n";
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace murivane;
@@ -22,13 +55,15 @@ int main(int argc, char** argv) {
   std::cerr << base::IgnoredArgumentsWarning(tools::kDemoProgram.name,
                                              command.ignored);
   switch (command.kind) {
-    case tools::DemoCommand::Kind::kTitle: {
-      std::vector<std::uint8_t> title = tools::TitleScreen();
-      std::ofstream(command.path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(title.data()),
-                 static_cast<std::streamsize>(title.size()));
+    case tools::DemoCommand::Kind::kSetup:
+      return SetUp(command.path);
+    case tools::DemoCommand::Kind::kTitle:
+      if (std::optional<std::string> error =
+              tools::WriteOpeningScreen(command.path)) {
+        std::cerr << "muriv-demo: " << *error << "\n";
+        return 1;
+      }
       return 0;
-    }
     case tools::DemoCommand::Kind::kWall: {
       base::SystemClock clock;
       tools::WriteDemoWall(command.path, clock);

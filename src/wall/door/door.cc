@@ -1,11 +1,15 @@
 #include "wall/door/door.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
+#include "base/file.h"
 #include "base/io_result.h"
+#include "store/file_names.h"
 #include "wall/screen/session_setup.h"
 
 namespace murivane::wall {
@@ -27,9 +31,21 @@ Door::Door(doorkit::DoorKit& kit, const std::filesystem::path& dir)
       writer_(kit_, wall_),
       names_(kit_, wall_) {}
 
-void Door::SetUpSession() { SetUpDoorSession(kit_.session(), dir_); }
+void Door::SetUpSession() { SetUpDoorSession(kit_.session()); }
+
+// A directory without the opening screen is not a door directory (or the
+// BBS started the door in the wrong one): the door ends before it writes a
+// thing, so that no caller becomes the Sysop of a wall nobody set up.
+void Door::CheckOpeningScreen() {
+  auto [file, result] = base::File::Open(
+      base::ResolveName(dir_, store::names::kOpeningScreen), O_RDONLY);
+  if (result != base::kIoOk)
+    throw base::RunTimeError(
+        result, (dir_ / std::string(store::names::kOpeningScreen)).string());
+}
 
 void Door::StartWall() {
+  MakeWorkDirectories(dir_);
   const store::NodeId node = SessionNode(kit_.session());
   if (!wall_.StartSession(node)) RefuseNodeInUse(node);
   wall_.FindOrAddUser(kit_.session().callerName);
@@ -53,6 +69,7 @@ int Door::Run(const std::function<void()>& startKit) {
   try {
     SetUpSession();
     startKit();
+    CheckOpeningScreen();
     StartWall();
     MainMenu();
   } catch (const base::ProgramExit& e) {

@@ -35,8 +35,10 @@ class Door final : public store::SessionNotice {
   // The door's session values (title, time limit, status rows and the
   // InterBBS directories), set before the kit starts.
   void SetUpSession();
-  // The wall session and the caller's record: what follows the kit's
-  // start-up.
+  // Ends the door with a run-time error (2 when it is missing) unless the
+  // opening screen can be read: what follows the kit's start-up.
+  void CheckOpeningScreen();
+  // The work directories, the wall session and the caller's record.
   void StartWall();
 
   // The pieces, public for tests.

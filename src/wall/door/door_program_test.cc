@@ -3,6 +3,7 @@
 // pseudo-terminal as its standard input and output.
 #include <signal.h>
 
+#include "testing/child_process.h"
 #include "testing/pty_process.h"
 #include "wall/testing/call_steps.h"
 #include "wall/testing/door_directory.h"
@@ -97,6 +98,49 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     EXPECT_EQ(users[1].lastRead, 1);  // the session was written back
     EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
   }
+}
+
+// A new door directory in one step: without it the door ends with 2
+// before it writes anything (the first caller does not take a wall nobody
+// set up); after muriv-demo --setup the first caller gets in, as its Sysop.
+TEST_F(DoorProgramTest, SetUpMakesADirectoryTheDoorStartsIn) {
+  const std::filesystem::path drop = tmp / "node1";
+  std::filesystem::create_directories(drop);
+  murivane::testing::WriteText(drop / "DOOR.SYS",
+                               testing::DoorSys("Ann Smith"));
+  const std::filesystem::path wall = tmp / "doors" / "murivane";
+  std::filesystem::create_directories(wall);
+  {
+    DoorProcess door(wall, {"1", "GAP", drop.string()});
+    EXPECT_TRUE(door.Expect("The program has CRASHED!!!")) << door.seen();
+    EXPECT_TRUE(door.Expect("muriv: run-time error 2: ")) << door.seen();
+    EXPECT_EQ(door.Wait(), 2);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(wall))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"ERROR.LOG"});
+    std::filesystem::remove(wall / "ERROR.LOG");
+  }
+  murivane::testing::ChildProcess setup({.dir = tmp.path(),
+                                         .program = MURIV_DEMO_PROGRAM,
+                                         .args = {"--setup", wall.string()},
+                                         .descriptors = {},
+                                         .environment = {}});
+  EXPECT_EQ(setup.Wait(), 0) << setup.standardError();
+  EXPECT_EQ(setup.standardError(), "");
+  DoorProcess door(wall, {"1", "GAP", drop.string()});
+  ASSERT_TRUE(door.Expect("Press Any Key.")) << door.seen();
+  door.Send("x");
+  ASSERT_TRUE(door.Expect("Press any Key")) << door.seen();
+  door.Send("\x1B");
+  ASSERT_TRUE(door.Expect("ysop options")) << door.seen();
+  door.Send("q");
+  EXPECT_EQ(door.Wait(), 0);
+  const std::vector<store::UserRecord> users =
+      store::ReadRecordFile<store::UserRecord>(wall / "Users.Dat");
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].name, "Ann Smith");
+  EXPECT_EQ(users[0].access, store::kSysop);
 }
 
 // The BBS gives node 1 to a new caller while the door of the last one

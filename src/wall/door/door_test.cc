@@ -213,10 +213,12 @@ TEST_F(DoorTest, ExitReasonsAndTheirTexts) {
   EXPECT_EQ(caller->Row(1), "Returning to BBS, hold on a sec...");
 }
 
-TEST_F(DoorTest, MissingOpeningScreenIsACrash) {
-  MakeWall(Users(1), {});
+// Without the opening screen the door crashes before it writes a thing:
+// in a new directory the first caller does not become the Sysop of a wall
+// nobody set up, and an existing wall is left as it is.
+TEST_F(DoorTest, MissingOpeningScreenIsACrashBeforeAnythingIsWritten) {
   std::filesystem::remove(tmp / "OPENSCR.DAT");
-  EXPECT_EQ(Run("User 1", ""), 2);
+  EXPECT_EQ(Run("Newcomer", ""), 2);
   EXPECT_EQ(caller->Row(1),
             "The program has CRASHED!!! Please inform the Sysop");
   EXPECT_EQ(caller->Row(3), "Date : 5/1/24 At 12:0:0");
@@ -229,8 +231,20 @@ TEST_F(DoorTest, MissingOpeningScreenIsACrash) {
       text.rfind(
           "Date : 5/1/24 At 12:0:0\r\nDOS ERROR        :File not found\r\n", 0),
       0u);
-  EXPECT_EQ(Read<store::UserRecord>(kUsers)[0].lastOn,
-            kCallDay);  // written back
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"ERROR.LOG"});
+
+  std::vector<store::UserRecord> users = Users(1);
+  users[0].lastOn = {2020, 1, 1};
+  MakeWall(users, {});
+  const std::vector<std::uint8_t> before =
+      murivane::testing::ReadBytes(tmp / "Users.Dat");
+  EXPECT_EQ(Run("User 1", ""), 2);
+  EXPECT_EQ(Run("Newcomer", ""), 2);
+  EXPECT_EQ(murivane::testing::ReadBytes(tmp / "Users.Dat"), before);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Inuse.Dat"));
 }
 
 TEST_F(DoorTest, BusyFileEndsWithItsResultAndNoText) {

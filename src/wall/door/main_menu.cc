@@ -1,6 +1,7 @@
 // The opening screen and the main menu.
 #include <algorithm>
 
+#include "store/file_names.h"
 #include "wall/door/door.h"
 #include "wall/settings/preferences.h"
 #include "wall/sysop/message_editor.h"
@@ -17,7 +18,8 @@ constexpr int kMenuClearRow = 18;
 void Door::OpeningScreen() {
   kit_.SetColours(14, 0);
   kit_.ClearScreen();
-  kit_.ShowFile((dir_ / "OPENSCR.DAT").string(), true);
+  kit_.ShowFile((dir_ / std::string(store::names::kOpeningScreen)).string(),
+                true);
   kit_.SetColours(14, 0);
   kit_.FlushInput();
   kit_.MoveCursor(33, 23);

@@ -7,15 +7,17 @@
 
 namespace murivane::wall {
 
-void SetUpDoorSession(doorkit::DoorSession& s,
-                      const std::filesystem::path& dir) {
-  base::MakeSubdirectory(dir, store::names::kInfiles);
-  base::MakeSubdirectory(dir, store::names::kOutfiles);
+void SetUpDoorSession(doorkit::DoorSession& s) {
   s.keypadEditing = false;
   s.biosVideo = false;
   s.ProgramTitle = std::string(kDoorTitle);
   s.timeLimit = kDoorTimeLimit;
   s.statusRows = 1;
+}
+
+void MakeWorkDirectories(const std::filesystem::path& dir) {
+  base::MakeSubdirectory(dir, store::names::kInfiles);
+  base::MakeSubdirectory(dir, store::names::kOutfiles);
 }
 
 store::NodeId SessionNode(const doorkit::DoorSession& s) {

@@ -1,6 +1,7 @@
 // What the door sets up before the caller sees anything (the kit's title,
-// time limit, status row and screen handling, and the InterBBS work
-// directories), and which node of Inuse.Dat the session is.
+// time limit, status row and screen handling), the InterBBS work
+// directories it makes before the wall's session starts, and which node of
+// Inuse.Dat the session is.
 #pragma once
 
 #include <filesystem>
@@ -14,9 +15,11 @@ namespace murivane::wall {
 inline constexpr std::string_view kDoorTitle = "Murivane V1.41";
 inline constexpr int kDoorTimeLimit = 18000;
 
-// `dir` is the door directory: its Infiles and Outfiles are made there.
-void SetUpDoorSession(doorkit::DoorSession& s,
-                      const std::filesystem::path& dir);
+void SetUpDoorSession(doorkit::DoorSession& s);
+
+// Makes the InterBBS work directories Infiles and Outfiles in the door
+// directory `dir`, where they are missing.
+void MakeWorkDirectories(const std::filesystem::path& dir);
 
 // A local session is node 0; on standard input and output the node number
 // names the session, on a port the port does.

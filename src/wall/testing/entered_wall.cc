@@ -10,7 +10,8 @@ void EnteredWallFixture::Enter(const std::string& name,
   caller = std::make_unique<doorkit::testing::TestCaller>(options);
   doorkit::DoorSession& s = caller->session();
   s.callerName = name;
-  SetUpDoorSession(s, tmp.path());
+  SetUpDoorSession(s);
+  MakeWorkDirectories(tmp.path());
   kitClock.emplace(caller->door());
   data.emplace(tmp.path(), *kitClock);
   wall.emplace(*data);
