@@ -40,7 +40,11 @@ struct DoorSession {
   int statusBack = 1;
   int titleColour = 12;
   std::string ProgramTitle;  // at most 40 characters
+  // The name the drop file gives (the caller's real name with most BBS
+  // packages; it finds his record), and the handle he goes by on the BBS
+  // where the drop file gives one.
   std::string callerName;
+  std::string callerHandle;
   std::string sysopName;
   std::string boardName;
   int timeLimit = 1800;           // seconds

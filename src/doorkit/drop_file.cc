@@ -40,7 +40,8 @@ enum Item {
   kMinutes,
   kCommType,
   kHandle,
-  kNode
+  kNode,
+  kAlias
 };
 
 struct Rule {
@@ -50,16 +51,19 @@ struct Rule {
   Item item;
 };
 
-constexpr std::array<Rule, 26> kRules = {{
+// In file order within each file: a rule is tried once the one before it
+// was applied.
+constexpr std::array<Rule, 28> kRules = {{
     {1, 1, 1, kBoard},     {1, 2, 1, kSysop},    {1, 3, 1, kSysop},
     {1, 4, 4, kPort},      {1, 7, 1, kName},     {1, 8, 1, kName},
     {1, 10, 1, kGraphics}, {1, 12, 1, kMinutes}, {2, 1, 4, kPort},
     {2, 10, 1, kName},     {2, 19, 1, kMinutes}, {2, 20, 1, kGraphics},
-    {3, 2, 1, kName},      {3, 13, 1, kPort},    {3, 14, 1, kGraphics},
-    {3, 16, 1, kMinutes},  {4, 1, 1, kName},     {4, 5, 1, kMinutes},
-    {4, 6, 1, kGraphics},  {4, 29, 4, kPort},    {5, 1, 1, kCommType},
-    {5, 2, 1, kHandle},    {5, 6, 1, kName},     {5, 9, 1, kMinutes},
-    {5, 10, 1, kGraphics}, {5, 11, 1, kNode},
+    {2, 36, 1, kAlias},    {3, 2, 1, kName},     {3, 13, 1, kPort},
+    {3, 14, 1, kGraphics}, {3, 16, 1, kMinutes}, {4, 1, 1, kName},
+    {4, 5, 1, kMinutes},   {4, 6, 1, kGraphics}, {4, 29, 4, kPort},
+    {5, 1, 1, kCommType},  {5, 2, 1, kHandle},   {5, 6, 1, kName},
+    {5, 7, 1, kAlias},     {5, 9, 1, kMinutes},  {5, 10, 1, kGraphics},
+    {5, 11, 1, kNode},
 }};
 
 // Lines applied so far, for the two-part items.
@@ -139,6 +143,9 @@ void ApplyDropLine(int file, DropInfo& info, Counters& counters,
     case kNode:
       info.fileNode = SmallNumber(text, kHighestNode);
       if (info.fileNode == 0) info.fileNode = kJunk;
+      break;
+    case kAlias:
+      info.dropHandle = NameText(text);
       break;
     case kMinutes: {
       if (info.dropSeconds != 0 && counters.times == 0) break;

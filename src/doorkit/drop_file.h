@@ -26,17 +26,20 @@
 //                   after COM), 7+8 caller's name, 10 graphics, 12 minutes
 //                   (<n> the node; for nodes 10 and up also the names BBS
 //                   packages give them, see DropFileNames)
-//   Door.Sys        1 port (col 4), 10 caller's name, 19 minutes, 20 graphics
+//   Door.Sys        1 port (col 4), 10 caller's name, 19 minutes, 20 graphics,
+//                   36 the caller's handle (alias) in the 52-line form
 //   Chain.Txt       2 caller's name, 13 port, 14 graphics, 16 minutes
 //   Callinfo.Bbs    1 caller's name, 5 minutes, 6 graphics, 29 port (col 4)
 //   Door32.Sys      1 comm type (0 local, 1 serial, 2 telnet), 2 the comm
-//                   or socket handle, 6 real name, 9 minutes, 10 emulation
-//                   (0 ASCII, 1 and up ANSI), 11 node number
+//                   or socket handle, 6 real name, 7 the caller's handle
+//                   (alias), 9 minutes, 10 emulation (0 ASCII, 1 and up
+//                   ANSI), 11 node number
 // File names are matched without regard to case. DOOR32.SYS's lines 3, 4,
-// 5, 7 and 8 (baud rate, BBS software, user record, handle, security
-// level) are not used. It is bad (exit 21 when the door starts) without a
-// comm type 0 to 2, or without a handle for types 1 and 2, or with a node
-// outside 1 to 250 when the command line names none.
+// 5 and 8 (baud rate, BBS software, user record, security level) are not
+// used. The caller's name finds his record on the wall; his handle, where
+// the file gives one, is what a new caller is shown by. It is bad (exit 21 when
+// the door starts) without a comm type 0 to 2, or without a handle for types 1
+// and 2, or with a node outside 1 to 250 when the command line names none.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +62,7 @@ struct DropInfo {
                      // 0 not given
   int dropPort = 0;  // 1..8; 0 = none (local)
   std::string dropName;
+  std::string dropHandle;  // the caller's handle (alias); empty when none
   std::string dropSysop;
   std::string dropBoard;
   int dropGraphics = 1;

@@ -257,6 +257,118 @@ TEST(DropFileTest, Door32Lines) {
   EXPECT_EQ(DropFileNames(kDoor32, 12), std::vector<std::string>{"Door32.Sys"});
 }
 
+// DOOR.SYS as ENiGMA writes it: 52 lines, the real name in line 10 and
+// the handle in line 36.
+std::string EnigmaDoorSys(const std::string& name, const std::string& handle) {
+  std::vector<std::string> lines = {"COM1:",
+                                    "57600",
+                                    "8",
+                                    "3",
+                                    "57600",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    name,
+                                    "Anywhere",
+                                    "123-456-7890",
+                                    "123-456-7890",
+                                    "NOPE",
+                                    "30",
+                                    "12",
+                                    "05/01/24",
+                                    "15360",
+                                    "256",
+                                    "GR",
+                                    "25",
+                                    "N",
+                                    "1,2,3,4,5,6,7",
+                                    "1",
+                                    "01/01/99",
+                                    "42",
+                                    "Z",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "999999",
+                                    "01/01/90",
+                                    "X:\\MAIN\\",
+                                    "X:\\GEN\\",
+                                    "Sysop",
+                                    handle,
+                                    "00:05",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "7",
+                                    "256",
+                                    "07/07/90",
+                                    "12:00",
+                                    "12:00",
+                                    "9999",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "None",
+                                    "0",
+                                    "0"};
+  return Door32(lines);
+}
+
+// The caller's handle, where the drop file gives one: DOOR.SYS line 36 (its
+// 52-line form) and DOOR32.SYS line 7, in the layouts BBS packages write;
+// the name lines are read as before.
+TEST(DropFileTest, HandlesOfDoorSysAndDoor32) {
+  std::vector<std::string> synchronetDoor32 = {
+      "2",  "7",         "38400",    "Synchronet BBS for Linux Version 3.19c",
+      "1",  "Ann Smith", "Nightowl", "90",
+      "60", "1",         "3"};
+  std::vector<std::string> shortDoor32(kDoor32Telnet.begin(),
+                                       kDoor32Telnet.begin() + 6);
+  struct Case {
+    const char* what;
+    int type;
+    std::string content;
+    std::string name, handle;
+  } cases[] = {
+      {"ENiGMA's DOOR.SYS", 2, EnigmaDoorSys("Ann Smith", "Nightowl"),
+       "Ann Smith", "Nightowl"},
+      {"DOOR.SYS, LF only", 2,
+       Door32(
+           {"COM1:",     "0",  "8", "1", "0", "Y", "Y", "Y",     "Y",
+            "Ann Smith", "",   "",  "",  "",  "",  "",  "",      "",
+            "60",        "GR", "",  "",  "",  "",  "",  "",      "",
+            "",          "",   "",  "",  "",  "",  "",  "Sysop", "  Nightowl"},
+           "\n"),
+       "Ann Smith", "Nightowl"},
+      {"DOOR.SYS of 31 lines", 2, DoorSys("COM1:", "30", "GR"), "Jane Doe", ""},
+      {"a handle with controls", 2, EnigmaDoorSys("Ann", "Owl\x1b[2J"), "Ann",
+       "Owl [2J"},
+      {"ENiGMA's DOOR32.SYS", kDoor32,
+       Door32({"2", "-1", "115200", "Castle", "42", "Ann Smith", "Nightowl",
+               "30", "546", "1", "3"}),
+       "Ann Smith", "Nightowl"},
+      {"Synchronet's DOOR32.SYS", kDoor32, Door32(synchronetDoor32, "\n"),
+       "Ann Smith", "Nightowl"},
+      {"DOOR32.SYS without line 7", kDoor32, Door32(shortDoor32), "Ann Smith",
+       ""},
+      {"DOOR32.SYS with an empty line 7", kDoor32,
+       Door32({"2", "7", "", "", "", "Ann Smith", "", "", "45"}), "Ann Smith",
+       ""},
+  };
+  for (const Case& c : cases) {
+    DropInfo info;
+    ApplyDropFile(c.type, c.content, info);
+    EXPECT_EQ(info.dropName, c.name) << c.what;
+    EXPECT_EQ(info.dropHandle, c.handle) << c.what;
+  }
+  // The lines after the handle are read as before.
+  DropInfo door32;
+  ApplyDropFile(kDoor32, Door32(synchronetDoor32), door32);
+  EXPECT_EQ(door32.dropSeconds, 3600);
+  EXPECT_EQ(door32.fileNode, 3);
+}
+
 TEST(DropFileTest, BadContentNeverBreaksTheParser) {
   std::string longName(300, 'N');
   struct Case {
@@ -305,6 +417,22 @@ class StartDoorTest : public ::testing::Test {
   TempDir dir_;
   std::optional<LineRequest> asked;  // the line the last start opened
 };
+
+// The handle reaches the session beside the name; a file without one, and
+// a LOCAL run, give none.
+TEST_F(StartDoorTest, TheCallersHandle) {
+  WriteText(dir_ / "DOOR.SYS", EnigmaDoorSys("Ann Smith", "Nightowl"));
+  TestCaller a;
+  Start(a, {"GAP"});
+  EXPECT_EQ(a.session().callerName, "Ann Smith");
+  EXPECT_EQ(a.session().callerHandle, "Nightowl");
+  WriteText(dir_ / "DOOR.SYS", DoorSys("COM1", "5", "GR"));
+  TestCaller b;
+  b.session().callerHandle = "left over";
+  Start(b, {"GAP"});
+  EXPECT_EQ(b.session().callerHandle, "");
+  std::filesystem::remove(dir_ / "DOOR.SYS");
+}
 
 TEST_F(StartDoorTest, CommandLineTimeWinsAndDropFileLowersAllowance) {
   WriteText(dir_ / "DORINFO1.DEF", Dorinfo("COM1", "1", "45"));

@@ -135,6 +135,7 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
                const LineOpener& openLine, std::string_view charsetSetting) {
   DoorSession& s = kit.session();
   s.callerName.clear();
+  s.callerHandle.clear();
   s.sysopName.clear();
   s.boardName.clear();
   CommandLine cl = ParseCommandLine(args);
@@ -164,6 +165,7 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   }
 
   s.callerName = drop.dropName;
+  s.callerHandle = drop.dropHandle;
   s.sysopName = drop.dropSysop;
   s.boardName = drop.dropBoard;
   s.graphicsMode = drop.dropGraphics;

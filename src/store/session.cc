@@ -22,13 +22,15 @@ namespace {
 constexpr std::size_t kCallerNameLength = 40;
 constexpr std::size_t kNameLength = 30;
 
-UserRecord NewUser(std::string_view name, bool first, const StoredDate& today) {
+// The signature is the handle, or the name without one, in yellow.
+UserRecord NewUser(std::string_view name, std::string_view handle, bool first,
+                   const StoredDate& today) {
   UserRecord u;
   u.name = base::CutTo(name, kNameLength);
-  u.signature = u.name;
-  u.signatureColours = std::string(u.name.empty() ? 0 : 1, '\x0E');
-  if (u.name.size() > 1)
-    u.signatureColours.append(u.name.size() - 1,
+  u.signature = handle.empty() ? u.name : base::CutTo(handle, kNameLength);
+  u.signatureColours = std::string(u.signature.empty() ? 0 : 1, '\x0E');
+  if (u.signature.size() > 1)
+    u.signatureColours.append(u.signature.size() - 1,
                               static_cast<char>(kKeepColour));
   u.lastOn = today;
   u.access = first ? kSysop : kNormal;
@@ -240,13 +242,14 @@ bool WallData::StartSession(NodeId nodeId) {
   return true;
 }
 
-void WallData::FindOrAddUser(std::string_view callerName) {
+void WallData::FindOrAddUser(std::string_view callerName,
+                             std::string_view handle) {
   std::string name = base::CutTo(callerName, kCallerNameLength);
   if (name.size() >= 4 &&
       base::UpperCase(name.substr(name.size() - 4)) == " NLN")
     name.resize(name.size() - 4);
   int found = FindUser(base::CutTo(name, kNameLength));
-  currentUser_ = found != 0 ? found : AddUser(name);
+  currentUser_ = found != 0 ? found : AddUser(name, handle);
   RememberCaller();
   if (found != 0) CurrentUser()->lastOn = today();
 }
@@ -255,7 +258,7 @@ void WallData::FindOrAddUser(std::string_view callerName) {
 // number is the record where it lands even when another node added a user
 // since this session started. The record goes through the write-ahead log
 // like every append, so that a power cut leaves it whole or not at all.
-int WallData::AddUser(std::string_view name) {
+int WallData::AddUser(std::string_view name, std::string_view handle) {
   Transaction t(dir_, {.read = kListResources, .write = Bit(kUsers)},
                 Durability::kLog);
   RefreshLocked(t.lock());
@@ -264,7 +267,7 @@ int WallData::AddUser(std::string_view name) {
   if (users.size() >= static_cast<std::size_t>(INT16_MAX))
     throw base::RunTimeError(201, "user numbers out of range");
   t.Begin({names::kUsers}, {});
-  UserRecord added = NewUser(name, users.empty(), today());
+  UserRecord added = NewUser(name, handle, users.empty(), today());
   t.Append(names::kUsers, kUserRecordSize).AppendRecord(added);
   t.Commit();
   users.push_back(added);

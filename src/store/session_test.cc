@@ -50,6 +50,42 @@ TEST_F(SessionTest, FirstStartInAnEmptyDirectory) {
   EXPECT_EQ(users[0].lastOn, today());
 }
 
+// A new caller's signature starts as his handle where the BBS gave one; his
+// record is found by his name, so a handle changes no record that is there.
+TEST_F(SessionTest, ANewCallersSignatureIsHisHandle) {
+  WriteWall({User("Sysop", today(), kSysop), User("Old Timer", today())}, {},
+            NewSettings(today()));
+  struct Case {
+    std::string name, handle;
+    int number;
+    std::string signature, colours;
+  } cases[] = {
+      {"Ann Smith", "Nightowl", 3, "Nightowl", "\x0E" + std::string(7, '\xFF')},
+      {"Ann Smith", "Owl", 3, "Nightowl", "\x0E" + std::string(7, '\xFF')},
+      {"Old Timer", "Oldie", 2, "Old Timer", ""},
+      {"Bob", "", 4, "Bob", "\x0E\xFF\xFF"},
+      {"Cy Long", std::string(40, 'h'), 5, std::string(30, 'h'),
+       "\x0E" + std::string(29, '\xFF')},
+  };
+  for (const Case& c : cases) {
+    WallData w(dir);
+    ASSERT_TRUE(w.StartSession(0));
+    w.FindOrAddUser(c.name, c.handle);
+    EXPECT_EQ(w.CurrentUserNumber(), c.number) << c.name;
+    EXPECT_EQ(w.CurrentUser()->name, c.name);
+    EXPECT_EQ(w.CurrentUser()->signature, c.signature) << c.name;
+    if (!c.colours.empty()) {
+      EXPECT_EQ(w.CurrentUser()->signatureColours, c.colours) << c.name;
+    }
+    w.EndSession();
+  }
+  std::vector<UserRecord> users = Read<UserRecord>(names::kUsers);
+  ASSERT_EQ(users.size(), 5u);
+  EXPECT_EQ(users[1].signature, "Old Timer");
+  EXPECT_EQ(users[2].name, "Ann Smith");
+  EXPECT_EQ(users[2].signature, "Nightowl");
+}
+
 TEST_F(SessionTest, MissingSettingsMeanANewInstallation) {
   WriteWall({User("A", today())}, {{1, 2, today()}}, SystemSettings{});
   Write<DupeEntry>(names::kDupe, {1, 2});

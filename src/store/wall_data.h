@@ -106,10 +106,13 @@ class WallData {
   // node (a BBS that gave the node to a new caller while the door of the
   // last one still runs): waiting would only keep the caller in the dark.
   bool StartSession(NodeId nodeId);
-  void FindOrAddUser(std::string_view callerName);
+  // The caller's record is found by his name (as the drop file gives it);
+  // a new caller's signature, the name his posts are shown by, starts as
+  // his handle where the BBS gave one, or as his name.
+  void FindOrAddUser(std::string_view callerName, std::string_view handle = {});
   // Appends a new user to Users.Dat as it is now and returns the number.
   // A user of that name found there is returned instead.
-  int AddUser(std::string_view name);
+  int AddUser(std::string_view name, std::string_view handle = {});
   // Writes back what the session changed in its caller's record and in the
   // settings, and leaves Inuse.Dat. Runs on every way out once the node
   // entered Inuse.Dat, whether or not the session got loaded.

@@ -48,7 +48,7 @@ void Door::StartWall() {
   MakeWorkDirectories(dir_);
   const store::NodeId node = SessionNode(kit_.session());
   if (!wall_.StartSession(node)) RefuseNodeInUse(node);
-  wall_.FindOrAddUser(kit_.session().callerName);
+  wall_.FindOrAddUser(kit_.session().callerName, kit_.session().callerHandle);
 }
 
 // The BBS gave this node to a new caller while the door of the last one

@@ -100,6 +100,38 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
   }
 }
 
+// A new caller whose BBS gives his handle (DOOR.SYS line 36, here as
+// ENiGMA writes it) is shown by it: his record keeps the drop file's name,
+// which finds it at his next call, and his alias starts as his handle.
+TEST_F(DoorProgramTest, ANewCallerIsShownByHisHandle) {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM1:";
+  lines[9] = "Ann Smith";
+  lines[18] = "60";
+  lines[19] = "GR";
+  lines[34] = "Sysop";
+  lines[35] = "Nightowl";
+  for (const char* handle : {"Nightowl", "Owl"}) {
+    lines[35] = handle;
+    murivane::testing::WriteText(tmp / "DOOR.SYS", testing::DropText(lines));
+    DoorProcess door(tmp.path(), {"2", "GAP"});
+    ASSERT_NO_FATAL_FAILURE(testing::ToTheMenu(door)) << door.seen();
+    ASSERT_NO_FATAL_FAILURE(testing::WriteUpToSave(door, "hello\x1A"));
+    door.Send("\r");
+    ASSERT_TRUE(door.Expect("uit Murivane")) << door.seen();
+    door.Send("n");
+    ASSERT_TRUE(door.Expect("Nightowl")) << handle << door.seen();
+    door.Send("\x1Bq");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(door.seen().find("Ann Smith"), std::string::npos) << handle;
+  }
+  std::vector<store::UserRecord> users =
+      Read<store::UserRecord>(store::names::kUsers);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[1].name, "Ann Smith");
+  EXPECT_EQ(users[1].signature, "Nightowl");
+}
+
 // A new door directory in one step: without it the door ends with 2
 // before it writes anything (the first caller does not take a wall nobody
 // set up); after muriv-demo --setup the first caller gets in, as its Sysop.
