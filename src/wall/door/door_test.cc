@@ -176,6 +176,46 @@ TEST_F(DoorTest, NewSignatureReachesUsersDatAtTheEnd) {
   EXPECT_EQ(Read<store::UserRecord>(kUsers)[1].signature, "Neo");
 }
 
+// The sysop designs a caller's alias in the user editor: the caller's own
+// name (in any case), a free alias and his old alias in new colours are
+// his; another user's name is not.
+TEST_F(DoorTest, TheSysopDesignsACallersAliasInTheUserEditor) {
+  struct Case {
+    std::string typed;
+    bool refused;
+    std::string signature;
+  } cases[] = {
+      {"mary JONES", false, "mary JONES"},
+      {"Neo", false, "Neo"},
+      {"JOHNNY", false, "JOHNNY"},  // in the editor's colours, not his old
+      {"sysop", true, "JOHNNY"},
+  };
+  for (const Case& c : cases) {
+    store::UserRecord mary = User("Mary Jones", kCallDay);
+    mary.signature = "JOHNNY";
+    mary.signatureColours = "\x0C\x0D\x0E\xFF\xFF\xFF";
+    MakeWall({User("Sysop", kCallDay, store::kSysop), mary}, {});
+    std::filesystem::remove(tmp / "Inuse.Dat");
+    // To the user editor, user 2, his signature; a new one; a refused one
+    // is thrown away; out of the field editor, the user editor, the sysop
+    // menu and the door.
+    const std::string design =
+        "\x19" + c.typed + "\r" + (c.refused ? "\x1By" : "y");
+    EXPECT_EQ(Run("Sysop", "x xse.\r.\r" + design + "\x1B\x1Bqq"), 0)
+        << c.typed;
+    EXPECT_EQ(
+        caller->Received().find("That alias is in use.") != std::string::npos,
+        c.refused)
+        << c.typed;
+    const store::UserRecord stored = Read<store::UserRecord>(kUsers)[1];
+    EXPECT_EQ(stored.name, "Mary Jones");
+    EXPECT_EQ(stored.signature, c.signature) << c.typed;
+    if (!c.refused) {
+      EXPECT_NE(stored.signatureColours, mary.signatureColours) << c.typed;
+    }
+  }
+}
+
 TEST_F(DoorTest, TwitIsRefusedButHisVisitIsRecorded) {
   std::vector<store::UserRecord> users = Users(2);
   users[1].access = store::kTwit;

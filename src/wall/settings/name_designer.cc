@@ -97,13 +97,15 @@ bool NameDesigner::ConfirmName(bool bbs,
 }
 
 // The user's own name field and old signature never clash; every other
-// user's name and signature do.
+// user's name and signature do. `user` may be his entry of the list or a
+// copy of it (the user editor edits one): his entry is the one of his
+// name, by which every record is found.
 void NameDesigner::CustomizeSignature(store::UserRecord& user) {
   ShowNameHelp(false, user);
   auto clashes = [&](std::string_view text) {
     const std::string key = NameKey(text);
     for (const store::UserRecord& other : wall_.users) {
-      if (&other == &user) continue;
+      if (&other == &user || other.name == user.name) continue;
       if (NameKey(other.name) == key || NameKey(other.signature) == key)
         return true;
     }

@@ -106,6 +106,30 @@ TEST_F(NameTest, SignatureClashRules) {
   }
 }
 
+// The user editor designs a copy of the user's record: his own name and
+// old signature are still his, another user's are not.
+TEST_F(NameTest, ACopyOfTheRecordClashesLikeTheRecord) {
+  struct Case {
+    std::string typed;
+    bool clashes;
+  } cases[] = {
+      {"m.e.", false},  // his own name field, in other case
+      {"OLD", false},   // his old signature, in new colours
+      {"Fresh", false}, {"J.R. Smith", true}, {"Sysop", true},
+  };
+  for (const Case& c : cases) {
+    Enter("Sysop");
+    store::UserRecord copy = Me();
+    caller->TypeSlowly(std::string(1, kClear) + c.typed + "\r" +
+                       (c.clashes ? "" : "y") + "\x1By");
+    Designer().CustomizeSignature(copy);
+    const bool refused =
+        caller->Received().find("That alias is in use.") != std::string::npos;
+    EXPECT_EQ(refused, c.clashes) << c.typed;
+    EXPECT_EQ(copy.signature, c.clashes ? "Old" : c.typed) << c.typed;
+  }
+}
+
 TEST_F(NameTest, EmptyKeysClashWithEachOther) {
   Enter();
   // Ctrl-Y and Ctrl-Z: an empty signature; nobody else has one.
