@@ -49,12 +49,17 @@ const base::ProgramInfo kDoorProgram = {
     "Words are taken in any case; options may start with / as well. Other\n"
     "options are ignored, with a warning on standard error.\n"
     "\n"
+    "The door directory needs its opening screen OPENSCR.DAT (without it the\n"
+    "door ends with 2 before it writes anything): muriv-demo --setup DIR\n"
+    "makes a directory ready. The first caller becomes the wall's Sysop.\n"
+    "\n"
     "Example: cd /bbs/doors/murivane && muriv 3 DOOR32 /bbs/temp/node3\n"
     "\n"
-    "Exit codes: 0 the caller quit, 21 a bad or missing drop file or node\n"
-    "(or no connection for -SOCKET), 22 idle, 23 out of time, 24 hung up,\n"
-    "25 a twit refused, 26 thrown out by the sysop, 30 no IBBS.CFG; others\n"
-    "are I/O and run-time errors, told on standard error. See muriv(1).\n",
+    "Exit codes: 0 the caller quit, 5 the node is still in use (or a file\n"
+    "stayed busy), 21 a bad or missing drop file or node (or no connection\n"
+    "for -SOCKET), 22 idle, 23 out of time, 24 hung up, 25 a twit refused,\n"
+    "26 thrown out by the sysop, 30 no IBBS.CFG; others are I/O and run-time\n"
+    "errors, told on standard error. See muriv(1).\n",
     true};
 
 int RunDoorProgram(const std::vector<std::string>& args) {
