@@ -52,8 +52,8 @@ void Door::StartWall() {
 }
 
 // The BBS gave this node to a new caller while the door of the last one
-// still runs on it. Waiting would not help (that door runs until its
-// caller's time is up), and many BBS packages throw standard error away:
+// still runs on it. Waiting would not help (that door runs until its own
+// call ends), and many BBS packages throw standard error away:
 // the caller is told on his line at once, and the log learns why too.
 void Door::RefuseNodeInUse(store::NodeId node) {
   const std::string number = std::to_string(node);
