@@ -141,6 +141,9 @@ class DoorKit {
   // Waiting.
   void ClockCheck(std::int32_t now);
   bool LocalKeyPressed();
+  // The sysop's terminal has gone: the view and keyboard are dropped, and a
+  // session at the console ends as a lost carrier.
+  void LocalSideGone();
   void ServeLocalKeys();
   bool CallerKeyReady();
   void WaitForSomething(int timeoutMs);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,6 +161,16 @@ std::uint8_t LocalConsole::ReadKey() {
   std::uint8_t k = keys_.front();
   keys_.pop_front();
   return k;
+}
+
+bool LocalConsole::Gone() {
+  if (gone_) return true;
+  // A terminal that was hung up (its window closed, its pseudo-terminal's
+  // other end gone) reports a hang-up for ever; the terminal library only
+  // sees no key.
+  pollfd p{fileno(t_->in), POLLIN, 0};
+  gone_ = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  return gone_;
 }
 
 void LocalConsole::Paint(const CellScreen& screen) {

@@ -5,7 +5,8 @@
 // code, see scan_codes.h).
 //
 // It talks only to the terminal it was opened on, never to the standard
-// input and output, so a caller on those is never disturbed.
+// input and output, so a caller on those is never disturbed. A terminal
+// that goes away (closed, hung up) is Gone.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class LocalConsole final : public LocalView, public LocalKeyboard {
   int fd() const override;
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
+  bool Gone() override;
 
   // LocalView. Paint sends only what changed since the last paint.
   void Paint(const CellScreen& screen) override;
@@ -47,6 +49,7 @@ class LocalConsole final : public LocalView, public LocalKeyboard {
   int paintedX_ = 0;
   int paintedY_ = 0;
   bool painted_ = false;
+  bool gone_ = false;
 
   friend std::unique_ptr<LocalConsole> OpenLocalConsole(
       const std::string& ttyPath);

@@ -19,6 +19,10 @@ class LocalKeyboard {
   virtual bool KeyPressed() = 0;
   // The next byte; only after KeyPressed returned true.
   virtual std::uint8_t ReadKey() = 0;
+  // Whether the keyboard's terminal has gone (closed, hung up): no key
+  // comes any more, and nobody sees what is shown there. Asked when its
+  // descriptor reports a hang-up.
+  virtual bool Gone() { return false; }
 };
 
 class LocalView {
