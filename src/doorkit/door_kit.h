@@ -65,6 +65,9 @@ class DoorKit {
   void AttachView(LocalView* view) { view_ = view; }
   void AttachKeyboard(LocalKeyboard* keyboard) { keyboard_ = keyboard; }
   void AttachHangupWatch(const HangupWatch* watch) { hangup_ = watch; }
+  // The door is ending: the sysop's view closes with `lines` left on his
+  // terminal (LocalView::Close), and his keyboard is no longer read.
+  void CloseLocalView(const std::vector<std::string>& lines);
 
   // Session output.
   void ShowText(std::string_view s);

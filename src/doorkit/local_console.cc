@@ -77,13 +77,19 @@ struct LocalConsole::Terminal {
   int colours = 0;  // 16, 8 or 0
 
   ~Terminal() {
-    if (screen) {
-      set_term(screen);
-      endwin();
-      delscreen(screen);
-    }
+    EndScreen();
     if (in) std::fclose(in);
     if (out) std::fclose(out);
+  }
+
+  // The terminal as it was before the console (its own screen back, where
+  // the terminal keeps one apart for full-screen programs).
+  void EndScreen() {
+    if (!screen) return;
+    set_term(screen);
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
   }
 
   void SetUpColours() {
@@ -136,6 +142,7 @@ int LocalConsole::fd() const { return fileno(t_->in); }
 int LocalConsole::colours() const { return t_->colours; }
 
 void LocalConsole::ReadTerminalKeys() {
+  if (!t_->screen) return;
   set_term(t_->screen);
   for (;;) {
     wint_t value = 0;
@@ -174,6 +181,7 @@ bool LocalConsole::Gone() {
 }
 
 void LocalConsole::Paint(const CellScreen& screen) {
+  if (!t_->screen) return;
   if (painted_ && paintedVersion_ == screen.version() &&
       paintedX_ == screen.cursorX() && paintedY_ == screen.cursorY())
     return;
@@ -198,8 +206,19 @@ void LocalConsole::Paint(const CellScreen& screen) {
 }
 
 void LocalConsole::Beep() {
+  if (!t_->screen) return;
   set_term(t_->screen);
   beep();
+}
+
+void LocalConsole::Close(const std::vector<std::string>& lines) {
+  t_->EndScreen();
+  if (gone_) return;
+  // Written on the terminal's own screen, so they stay when the door has
+  // gone.
+  for (const std::string& line : lines)
+    std::fprintf(t_->out, "%s\r\n", base::Cp437ToUtf8(line).c_str());
+  std::fflush(t_->out);
 }
 
 std::unique_ptr<LocalConsole> OpenLocalConsole(const std::string& ttyPath) {

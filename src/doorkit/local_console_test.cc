@@ -146,11 +146,36 @@ TEST_F(PtyConsole, PaintsTheScreenAsUnicodeWithItsColours) {
   EXPECT_NE(out.rfind(";1m", glyphs), std::string::npos) << out;
 }
 
+// Closing leaves the full-screen mode first, so that the lines stay on the
+// terminal's own screen once the door has gone.
+TEST_F(PtyConsole, ClosingLeavesItsLinesOnTheTerminal) {
+  CellScreen screen;
+  screen.Write("the wall");
+  console_->Paint(screen);
+  console_->Close({"Sysop Axed Caller", "Returning to BBS, hold on a sec..."});
+  const std::string out = Output();
+  // After xterm's full-screen mode has ended, each line at the start of a
+  // row of its own (the terminal's own modes may add a CR to the LF).
+  std::size_t left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << ::testing::PrintToString(out);
+  std::string after = out.substr(out.find("\x1b>", left) + 2);
+  ASSERT_TRUE(after.starts_with("Sysop Axed Caller\r"))
+      << ::testing::PrintToString(out);
+  std::erase(after, '\r');
+  EXPECT_EQ(after, "Sysop Axed Caller\nReturning to BBS, hold on a sec...\n");
+  // A closed console shows and reads nothing more.
+  console_->Paint(screen);
+  console_->Beep();
+  EXPECT_FALSE(console_->KeyPressed());
+  EXPECT_EQ(Output(), "");
+}
+
 TEST_F(PtyConsole, AClosedTerminalIsGone) {
   EXPECT_FALSE(console_->Gone());
   CloseTerminal();
   EXPECT_TRUE(console_->Gone());
   EXPECT_FALSE(console_->KeyPressed());
+  console_->Close({"Lost Carrier...Returning to BBS"});  // nothing to write to
 }
 
 // A caller's call goes on when the sysop's view terminal goes away, and the

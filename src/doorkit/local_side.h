@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "doorkit/cell_screen.h"
 
@@ -32,6 +34,9 @@ class LocalView {
   virtual void Paint(const CellScreen& screen) = 0;
   // The speaker tone.
   virtual void Beep() = 0;
+  // The door is ending: the view goes, and `lines` (why the door ended)
+  // stay on the terminal for the sysop to read after the door has gone.
+  virtual void Close(const std::vector<std::string>& lines) = 0;
 };
 
 }  // namespace murivane::doorkit

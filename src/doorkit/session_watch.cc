@@ -88,6 +88,12 @@ void DoorKit::LocalSideGone() {
   if (s_.localMode) LostCarrier();
 }
 
+void DoorKit::CloseLocalView(const std::vector<std::string>& lines) {
+  if (view_) view_->Close(lines);
+  view_ = nullptr;
+  keyboard_ = nullptr;
+}
+
 void DoorKit::ServeLocalKeys() {
   // In a remote call the local keyboard only ever gives F8 and F10.
   if (s_.inChat || !LocalKeyPressed()) return;

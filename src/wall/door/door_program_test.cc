@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "testing/pty_process.h"
+#include "testing/tmux_screen.h"
 #include "wall/testing/call_steps.h"
 #include "wall/testing/door_directory.h"
 
@@ -73,14 +74,21 @@ TEST_F(DoorProgramTest, EachDropFileStartsACall) {
 TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
   // No drop file, or a node outside 1..250: the caller (on the terminal)
   // is told, and so is the BBS's log on standard error (the same terminal
-  // here: the text comes twice).
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"1", (tmp / "nowhere").string()},
-        std::vector<std::string>{"251"}, std::vector<std::string>{"0"}}) {
-    DoorProcess door(tmp.path(), args);
-    const std::string text = "Bad or missing Dorinfo file...Returning to BBS";
-    EXPECT_TRUE(door.Expect(text)) << args[0];
-    EXPECT_TRUE(door.Expect(text)) << args[0] << door.seen();
+  // here), with the node where it is one.
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string line;
+  } refusals[] = {
+      {{"1", (tmp / "nowhere").string()},
+       "muriv: node 1: Bad or missing Dorinfo file (exit 21)"},
+      {{"251"}, "muriv: Bad or missing Dorinfo file (exit 21)"},
+      {{"0"}, "muriv: Bad or missing Dorinfo file (exit 21)"},
+  };
+  for (const Refusal& r : refusals) {
+    DoorProcess door(tmp.path(), r.args);
+    EXPECT_TRUE(door.Expect("Bad or missing Dorinfo file...Returning to BBS"))
+        << r.args[0];
+    EXPECT_TRUE(door.Expect(r.line)) << r.args[0] << door.seen();
     EXPECT_EQ(door.Wait(), 21);
   }
   murivane::testing::WriteText(tmp / "DORINFO1.DEF", DropKinds()[0].text);
@@ -90,6 +98,7 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     door.Send("x");
     ASSERT_TRUE(door.Expect("Press any Key"));
     door.Signal(signo);
+    EXPECT_TRUE(door.Expect("muriv: node 1: Lost Carrier (exit 24)")) << signo;
     EXPECT_EQ(door.Wait(), 24) << signo;
     std::vector<store::UserRecord> users =
         Read<store::UserRecord>(store::names::kUsers);
@@ -97,6 +106,40 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     EXPECT_EQ(users[1].lastRead, 1);  // the session was written back
     EXPECT_EQ(std::filesystem::file_size(tmp / "Inuse.Dat"), 0u);
   }
+}
+
+// Why the call ended stays on the sysop's terminal once the door has gone:
+// his console in a LOCAL session, his view (MURIV_VIEW) of a caller's call.
+TEST_F(DoorProgramTest, TheSysopsTerminalKeepsWhyTheCallEnded) {
+  {
+    murivane::testing::TmuxScreen console("sleep 600");
+    murivane::testing::PtyProcess door(
+        tmp.path(), MURIV_PROGRAM, {"LOCAL"},
+        {"MURIV_VIEW=" + console.Device(), "TERM=screen"});
+    ASSERT_TRUE(console.WaitFor("Enter Your Name"));
+    console.Keys("Ann Enter");
+    ASSERT_TRUE(console.WaitFor("Press Any Key."));
+    console.Keys("x");
+    ASSERT_TRUE(console.WaitFor("Press any Key"));
+    console.Keys("Escape");
+    ASSERT_TRUE(console.WaitFor("uit Murivane"));
+    console.Keys("q");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_TRUE(console.WaitFor("Returning to BBS, hold on a sec..."));
+  }
+  std::filesystem::path drop = tmp / "node2";
+  std::filesystem::create_directories(drop);
+  murivane::testing::WriteText(drop / "DOOR.SYS",
+                               testing::DoorSys("Bob Jones"));
+  murivane::testing::TmuxScreen view("sleep 600");
+  murivane::testing::PtyProcess door(
+      tmp.path(), MURIV_PROGRAM, {"2", "GAP", drop.string()},
+      {"MURIV_VIEW=" + view.Device(), "TERM=screen"});
+  ASSERT_NO_FATAL_FAILURE(testing::ToTheMenu(door)) << door.seen();
+  ASSERT_TRUE(view.WaitFor("uit Murivane"));
+  door.CloseTerminal();  // the caller hangs up
+  EXPECT_EQ(door.Wait(), 24);
+  EXPECT_TRUE(view.WaitFor("Lost Carrier...Returning to BBS"));
 }
 
 // Two nodes save their graffiti at the same moment: the posts' files are

@@ -105,17 +105,25 @@ struct Ending {
   const char* what;
   std::function<void(PtyProcess& door, std::unique_ptr<TmuxScreen>& console)>
       happens;
+  // Still there afterwards: the console, to show why; the terminal the
+  // door runs in, its standard error.
+  bool consoleStays;
+  bool terminalStays;
   bool idleFirst;  // the session's idle wait is watched first
 };
 
 const Ending kEndings[] = {
-    {"SIGHUP", [](PtyProcess& d, auto&) { d.Signal(SIGHUP); }, true},
-    {"SIGTERM", [](PtyProcess& d, auto&) { d.Signal(SIGTERM); }, false},
+    {"SIGHUP", [](PtyProcess& d, auto&) { d.Signal(SIGHUP); }, true, true,
+     true},
+    {"SIGTERM", [](PtyProcess& d, auto&) { d.Signal(SIGTERM); }, true, true,
+     false},
     // The console's window closed: its terminal hangs up, no signal comes.
-    {"console closed", [](PtyProcess&, auto& c) { c.reset(); }, false},
+    {"console closed", [](PtyProcess&, auto& c) { c.reset(); }, false, true,
+     false},
     // The terminal the door runs in closed: the door, leading its session,
     // gets SIGHUP.
-    {"terminal closed", [](PtyProcess& d, auto&) { d.CloseTerminal(); }, false},
+    {"terminal closed", [](PtyProcess& d, auto&) { d.CloseTerminal(); }, true,
+     false, false},
 };
 
 // Named in the test's name by what happens.
@@ -126,7 +134,8 @@ class LocalEndingTest : public testing::DoorDirectoryFixture,
 
 // A LOCAL session idle at the menu sleeps; when the sysop's terminal goes
 // or the BBS sends SIGHUP or SIGTERM, it ends at once as a lost carrier
-// (24), with the caller's record written back.
+// (24), with the caller's record written back, and the console (where it
+// is left) says so.
 TEST_P(LocalEndingTest, EndsAsLostCarrierWithoutSpinning) {
   const Ending& ending = GetParam();
   std::unique_ptr<TmuxScreen> console = SysopTerminal();
@@ -143,6 +152,14 @@ TEST_P(LocalEndingTest, EndsAsLostCarrierWithoutSpinning) {
   ending.happens(door, console);
   ExpectEndsAtOnce(door, ending.what);
   EXPECT_EQ(door.Wait(), doorkit::kExitCarrier);
+  if (ending.consoleStays) {
+    EXPECT_TRUE(console->WaitFor("Lost Carrier...Returning to BBS"));
+  }
+  // The line for the log comes once the terminal is out of raw mode again.
+  if (ending.terminalStays) {
+    EXPECT_TRUE(door.Expect("muriv: LOCAL: Lost Carrier (exit 24)\r\n"))
+        << door.seen();
+  }
   std::vector<store::UserRecord> users =
       Read<store::UserRecord>(store::names::kUsers);
   ASSERT_EQ(users.size(), 2u);
