@@ -65,6 +65,9 @@ class DoorKit {
   void AttachView(LocalView* view) { view_ = view; }
   void AttachKeyboard(LocalKeyboard* keyboard) { keyboard_ = keyboard; }
   void AttachHangupWatch(const HangupWatch* watch) { hangup_ = watch; }
+  // The door is ending: the sysop's view closes with `lines` left on his
+  // terminal (LocalView::Close), and his keyboard is no longer read.
+  void CloseLocalView(const std::vector<std::string>& lines);
 
   // Session output.
   void ShowText(std::string_view s);
@@ -141,6 +144,9 @@ class DoorKit {
   // Waiting.
   void ClockCheck(std::int32_t now);
   bool LocalKeyPressed();
+  // The sysop's terminal has gone: the view and keyboard are dropped, and a
+  // session at the console ends as a lost carrier.
+  void LocalSideGone();
   void ServeLocalKeys();
   bool CallerKeyReady();
   void WaitForSomething(int timeoutMs);

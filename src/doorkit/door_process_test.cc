@@ -21,19 +21,26 @@
 namespace murivane::doorkit {
 namespace {
 
-// A signal while the door waits for a key ends the call as a lost carrier.
+// A signal while the door waits for a key ends the call as a lost carrier,
+// a caller's and a session at the console alike, at once.
 TEST(DoorProcessTest, HangupDuringAWaitEndsAsLostCarrier) {
-  for (int signo : {SIGHUP, SIGTERM}) {
-    DoorProcess process;
-    testing::TestCaller caller;
-    process.Attach(caller.door());
-    caller.waiter().Schedule(Millis(caller.clock().Now()) + 5000,
-                             [signo] { std::raise(signo); });
-    try {
-      caller.door().GetKey();
-      ADD_FAILURE() << "no ending after signal " << signo;
-    } catch (const base::ProgramExit& e) {
-      EXPECT_EQ(e.code(), kExitCarrier) << signo;
+  for (testing::CallKind kind :
+       {testing::CallKind::kAnsi, testing::CallKind::kLocal}) {
+    for (int signo : {SIGHUP, SIGTERM}) {
+      SCOPED_TRACE(kind == testing::CallKind::kLocal ? "local" : "caller");
+      DoorProcess process;
+      testing::TestCaller caller({.kind = kind});
+      process.Attach(caller.door());
+      caller.waiter().Schedule(Millis(caller.clock().Now()) + 5000,
+                               [signo] { std::raise(signo); });
+      try {
+        caller.door().GetKey();
+        ADD_FAILURE() << "no ending after signal " << signo;
+      } catch (const base::ProgramExit& e) {
+        EXPECT_EQ(e.code(), kExitCarrier) << signo;
+      }
+      EXPECT_EQ(caller.door().SecondOfDay() - caller.session().sessionStart, 5);
+      EXPECT_LT(caller.waiter().waits(), 10u);
     }
   }
 }

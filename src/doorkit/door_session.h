@@ -73,7 +73,8 @@ struct DoorSession {
   int MultitaskerKind = 0;
   // The node this door runs as (1..250, from the command line). On standard
   // input and output every node's drop file names the same port, so this
-  // number, not the port, tells the nodes apart.
+  // number, not the port, tells the nodes apart. StartDoor makes it 0 until
+  // the command line or the drop file gives one (a LOCAL run has none).
   int nodeNumber = 1;
 
   // The cursor can be placed: ANSI callers and the sysop at the console.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,13 +77,19 @@ struct LocalConsole::Terminal {
   int colours = 0;  // 16, 8 or 0
 
   ~Terminal() {
-    if (screen) {
-      set_term(screen);
-      endwin();
-      delscreen(screen);
-    }
+    EndScreen();
     if (in) std::fclose(in);
     if (out) std::fclose(out);
+  }
+
+  // The terminal as it was before the console (its own screen back, where
+  // the terminal keeps one apart for full-screen programs).
+  void EndScreen() {
+    if (!screen) return;
+    set_term(screen);
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
   }
 
   void SetUpColours() {
@@ -135,6 +142,7 @@ int LocalConsole::fd() const { return fileno(t_->in); }
 int LocalConsole::colours() const { return t_->colours; }
 
 void LocalConsole::ReadTerminalKeys() {
+  if (!t_->screen) return;
   set_term(t_->screen);
   for (;;) {
     wint_t value = 0;
@@ -162,7 +170,18 @@ std::uint8_t LocalConsole::ReadKey() {
   return k;
 }
 
+bool LocalConsole::Gone() {
+  if (gone_) return true;
+  // A terminal that was hung up (its window closed, its pseudo-terminal's
+  // other end gone) reports a hang-up for ever; the terminal library only
+  // sees no key.
+  pollfd p{fileno(t_->in), POLLIN, 0};
+  gone_ = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  return gone_;
+}
+
 void LocalConsole::Paint(const CellScreen& screen) {
+  if (!t_->screen) return;
   if (painted_ && paintedVersion_ == screen.version() &&
       paintedX_ == screen.cursorX() && paintedY_ == screen.cursorY())
     return;
@@ -187,8 +206,19 @@ void LocalConsole::Paint(const CellScreen& screen) {
 }
 
 void LocalConsole::Beep() {
+  if (!t_->screen) return;
   set_term(t_->screen);
   beep();
+}
+
+void LocalConsole::Close(const std::vector<std::string>& lines) {
+  t_->EndScreen();
+  if (gone_) return;
+  // Written on the terminal's own screen, so they stay when the door has
+  // gone.
+  for (const std::string& line : lines)
+    std::fprintf(t_->out, "%s\r\n", base::Cp437ToUtf8(line).c_str());
+  std::fflush(t_->out);
 }
 
 std::unique_ptr<LocalConsole> OpenLocalConsole(const std::string& ttyPath) {

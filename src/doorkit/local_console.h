@@ -5,13 +5,16 @@
 // code, see scan_codes.h).
 //
 // It talks only to the terminal it was opened on, never to the standard
-// input and output, so a caller on those is never disturbed.
+// input and output, so a caller on those is never disturbed. A terminal
+// that goes away (closed, hung up) is Gone; Close gives the terminal back
+// to what ran before and leaves the door's last lines on it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "doorkit/local_side.h"
 
@@ -27,10 +30,12 @@ class LocalConsole final : public LocalView, public LocalKeyboard {
   int fd() const override;
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
+  bool Gone() override;
 
   // LocalView. Paint sends only what changed since the last paint.
   void Paint(const CellScreen& screen) override;
   void Beep() override;
+  void Close(const std::vector<std::string>& lines) override;
 
   // How the terminal shows colours: 16 colours, or 8 with bold for the
   // bright ones, or none.
@@ -47,6 +52,7 @@ class LocalConsole final : public LocalView, public LocalKeyboard {
   int paintedX_ = 0;
   int paintedY_ = 0;
   bool painted_ = false;
+  bool gone_ = false;
 
   friend std::unique_ptr<LocalConsole> OpenLocalConsole(
       const std::string& ttyPath);

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/exit_code.h"
+#include "doorkit/day_time.h"
+#include "doorkit/door_kit.h"
 #include "doorkit/door_session.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/local_keys.h"
 #include "doorkit/local_view_choice.h"
 #include "doorkit/scan_codes.h"
+#include "doorkit/testing/test_caller.h"
 
 namespace murivane::doorkit {
 namespace {
@@ -53,7 +57,34 @@ class PtyConsole : public ::testing::Test {
   void TearDown() override {
     console_.reset();
     ::close(slave_);
-    ::close(master_);
+    CloseTerminal();
+  }
+  // The terminal's window goes away.
+  void CloseTerminal() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  // What the console has written to the terminal so far.
+  std::string Output() {
+    std::string out;
+    char buffer[8192];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 200) == 1) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  // The console as the sysop's side of `caller`'s call.
+  void Attach(testing::TestCaller& caller) {
+    caller.door().AttachView(console_.get());
+    caller.door().AttachKeyboard(console_.get());
+  }
+  // The terminal goes away `seconds` into the wait that follows.
+  void CloseTerminalAt(testing::TestCaller& caller, int seconds) {
+    caller.waiter().Schedule(Millis(caller.clock().Now()) + seconds * 1000,
+                             [this] { CloseTerminal(); });
   }
   std::string KeysFor(const std::string& sequence) {
     EXPECT_EQ(::write(master_, sequence.data(), sequence.size()),
@@ -105,14 +136,7 @@ TEST_F(PtyConsole, PaintsTheScreenAsUnicodeWithItsColours) {
   screen.SetAttribute(0x1E);  // yellow on blue
   screen.Write("\xC9\xCD\xBB");
   console_->Paint(screen);
-  std::string out;
-  char buffer[8192];
-  pollfd p{master_, POLLIN, 0};
-  while (::poll(&p, 1, 200) == 1) {
-    ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  std::string out = Output();
   EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"),
             std::string::npos);
   // xterm has eight colours: bright yellow is bold brown.
@@ -120,6 +144,79 @@ TEST_F(PtyConsole, PaintsTheScreenAsUnicodeWithItsColours) {
   std::size_t glyphs = out.find("\x1b[33m\x1b[44m\xe2\x95\x94");
   ASSERT_NE(glyphs, std::string::npos) << out;
   EXPECT_NE(out.rfind(";1m", glyphs), std::string::npos) << out;
+}
+
+// Closing leaves the full-screen mode first, so that the lines stay on the
+// terminal's own screen once the door has gone.
+TEST_F(PtyConsole, ClosingLeavesItsLinesOnTheTerminal) {
+  CellScreen screen;
+  screen.Write("the wall");
+  console_->Paint(screen);
+  console_->Close({"Sysop Axed Caller", "Returning to BBS, hold on a sec..."});
+  const std::string out = Output();
+  // After xterm's full-screen mode has ended, each line at the start of a
+  // row of its own (the terminal's own modes may add a CR to the LF).
+  std::size_t left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << ::testing::PrintToString(out);
+  std::string after = out.substr(out.find("\x1b>", left) + 2);
+  ASSERT_TRUE(after.starts_with("Sysop Axed Caller\r"))
+      << ::testing::PrintToString(out);
+  std::erase(after, '\r');
+  EXPECT_EQ(after, "Sysop Axed Caller\nReturning to BBS, hold on a sec...\n");
+  // A closed console shows and reads nothing more.
+  console_->Paint(screen);
+  console_->Beep();
+  EXPECT_FALSE(console_->KeyPressed());
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(PtyConsole, AClosedTerminalIsGone) {
+  EXPECT_FALSE(console_->Gone());
+  CloseTerminal();
+  EXPECT_TRUE(console_->Gone());
+  EXPECT_FALSE(console_->KeyPressed());
+  console_->Close({"Lost Carrier...Returning to BBS"});  // nothing to write to
+}
+
+// A caller's call goes on when the sysop's view terminal goes away, and the
+// kit sleeps as before: no wait returns at once for the terminal that hung
+// up, and the status line's clock no longer wakes it every second.
+TEST_F(PtyConsole, ACallerGoesOnWhenTheSysopsTerminalGoes) {
+  testing::TestCaller caller;
+  Attach(caller);
+  CloseTerminalAt(caller, 5);
+  caller.TypeAt(100, "a");
+  EXPECT_EQ(caller.door().GetKey(), 'a');
+  EXPECT_LT(caller.waiter().waits(), 15u);
+  EXPECT_EQ(base::ExitCodeOf([&] { caller.door().GetKey(); }), kExitIdle);
+  EXPECT_EQ(caller.bells(), 20);
+}
+
+// At the console the sysop is the caller: his terminal gone is a lost
+// carrier.
+TEST_F(PtyConsole, ASessionAtTheConsoleEndsWhenItsTerminalGoes) {
+  testing::TestCaller caller({.kind = testing::CallKind::kLocal});
+  Attach(caller);
+  CloseTerminalAt(caller, 5);
+  EXPECT_EQ(base::ExitCodeOf([&] { caller.door().GetKey(); }), kExitCarrier);
+  EXPECT_LT(caller.waiter().waits(), 15u);
+}
+
+// A chat ends when the sysop's terminal goes: nobody is left to end it with
+// F10, and the caller's next key goes where he was before the chat.
+TEST_F(PtyConsole, AChatEndsWhenTheSysopsTerminalGoes) {
+  testing::TestCaller caller;
+  Attach(caller);
+  const std::string f10 = "\x1b[21~";
+  ASSERT_EQ(::write(master_, f10.data(), f10.size()),
+            static_cast<ssize_t>(f10.size()));
+  pollfd p{console_->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  CloseTerminalAt(caller, 5);
+  caller.TypeAt(30, "a");
+  EXPECT_EQ(caller.door().GetKey(), 'a');
+  EXPECT_FALSE(caller.session().inChat);
+  EXPECT_NE(caller.Received().find("chat mode activated"), std::string::npos);
 }
 
 TEST(LocalConsoleTest, NoConsoleWithoutATerminal) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "doorkit/cell_screen.h"
 
@@ -19,6 +21,10 @@ class LocalKeyboard {
   virtual bool KeyPressed() = 0;
   // The next byte; only after KeyPressed returned true.
   virtual std::uint8_t ReadKey() = 0;
+  // Whether the keyboard's terminal has gone (closed, hung up): no key
+  // comes any more, and nobody sees what is shown there. Asked when its
+  // descriptor reports a hang-up.
+  virtual bool Gone() { return false; }
 };
 
 class LocalView {
@@ -28,6 +34,9 @@ class LocalView {
   virtual void Paint(const CellScreen& screen) = 0;
   // The speaker tone.
   virtual void Beep() = 0;
+  // The door is ending: the view goes, and `lines` (why the door ended)
+  // stay on the terminal for the sysop to read after the door has gone.
+  virtual void Close(const std::vector<std::string>& lines) = 0;
 };
 
 }  // namespace murivane::doorkit

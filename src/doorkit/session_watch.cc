@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <optional>
 
 #include "base/exit.h"
 #include "base/io_result.h"
@@ -29,8 +30,10 @@ void DoorKit::StartSessionClock() {
 void DoorKit::LostCarrier() { base::EndProgram(kExitCarrier); }
 
 bool DoorKit::CarrierPresent() {
-  if (s_.localMode) return true;
+  // The BBS's hang-up ends a session at the console too: its sysop has
+  // gone as surely as a caller.
   if (hangup_ && hangup_->arrived()) return false;
+  if (s_.localMode) return true;
   return line_ && line_->CarrierPresent();
 }
 
@@ -76,6 +79,20 @@ void DoorKit::ExpireTime() {
 }
 
 bool DoorKit::LocalKeyPressed() { return keyboard_ && keyboard_->KeyPressed(); }
+
+void DoorKit::LocalSideGone() {
+  view_ = nullptr;
+  keyboard_ = nullptr;
+  // At the console the sysop is the caller: his terminal gone is a lost
+  // carrier. A caller's session goes on without the sysop's view.
+  if (s_.localMode) LostCarrier();
+}
+
+void DoorKit::CloseLocalView(const std::vector<std::string>& lines) {
+  if (view_) view_->Close(lines);
+  view_ = nullptr;
+  keyboard_ = nullptr;
+}
 
 void DoorKit::ServeLocalKeys() {
   // In a remote call the local keyboard only ever gives F8 and F10.
@@ -134,8 +151,11 @@ void DoorKit::WaitForSomething(int timeoutMs) {
   if (view_) view_->Paint(screen_);
   std::vector<pollfd> fds;
   if (line_ && Remote()) line_->AddPollFds(fds);
-  if (keyboard_ && keyboard_->fd() >= 0)
+  std::optional<std::size_t> keyboardSlot;
+  if (keyboard_ && keyboard_->fd() >= 0) {
+    keyboardSlot = fds.size();
     fds.push_back({keyboard_->fd(), POLLIN, 0});
+  }
   if (hangup_ && hangup_->fd() >= 0) fds.push_back({hangup_->fd(), POLLIN, 0});
   auto limit = [&timeoutMs](std::int64_t ms) {
     ms = std::max<std::int64_t>(ms, 0);
@@ -148,6 +168,12 @@ void DoorKit::WaitForSomething(int timeoutMs) {
     throw base::RunTimeError(base::kIoGeneralFailure,
                              "waiting for a key with nothing to read from");
   waiter_.Wait(fds, timeoutMs);
+  // A terminal that has hung up stays ready for ever: without this every
+  // wait would return at once.
+  if (keyboardSlot && keyboard_ &&
+      (fds[*keyboardSlot].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+      keyboard_->Gone())
+    LocalSideGone();
 }
 
 int DoorKit::MillisUntil(std::int32_t second) const {
@@ -160,19 +186,13 @@ int DoorKit::MillisUntil(std::int32_t second) const {
 }
 
 std::uint8_t DoorKit::ReadChar() {
-  if (line_ && Remote()) line_->Pump();
-  if (!CarrierPresent()) LostCarrier();
-  if (s_.localMode) {
-    while (!LocalKeyPressed()) {
-      ReleaseSlice();
-      WaitForSomething(-1);
-    }
-    return keyboard_->ReadKey();
-  }
+  // KeyWaiting watches the carrier (and at the console the hang-up) on
+  // every pass.
   while (!KeyWaiting()) {
     ReleaseSlice();
     WaitForSomething(-1);
   }
+  if (s_.localMode) return keyboard_->ReadKey();
   return decoder_.TakeKey();
 }
 

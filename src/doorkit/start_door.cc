@@ -138,6 +138,7 @@ void StartDoor(DoorKit& kit, const std::vector<std::string>& args,
   s.callerHandle.clear();
   s.sysopName.clear();
   s.boardName.clear();
+  s.nodeNumber = 0;  // until the command line or the drop file gives one
   CommandLine cl = ParseCommandLine(args);
   s.biosVideo = cl.biosVideo;
   s.fossilMode = cl.fossilMode;

@@ -184,6 +184,8 @@ void DoorKit::SysopChat() {
       key = GetKey();
     }
     if (!key) {
+      // The sysop's terminal has gone: nobody is left to chat with.
+      if (!keyboard_) done = true;
       if (!done) WaitForSomething(view_ ? 1000 : -1);
       continue;
     }

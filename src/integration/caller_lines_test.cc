@@ -214,7 +214,7 @@ TEST_F(CallerLinesTest, Door32SocketFromStartToHangUp) {
   char buffer[16];
   EXPECT_EQ(::read(output[0], buffer, sizeof buffer), 0);  // nothing on stdout
   ::close(output[0]);
-  EXPECT_EQ(door->standardError(), "");
+  EXPECT_EQ(door->standardError(), "muriv: node 3: Lost Carrier (exit 24)\n");
   auto users = Read<store::UserRecord>(store::names::kUsers);
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[1].name, "Ann Smith");
@@ -302,7 +302,7 @@ TEST_F(CallerLinesTest, SocketFromStartToTheBbsClosingIt) {
   ASSERT_TRUE(caller.Expect("uit Murivane"));
   caller.HangUp();
   EXPECT_EQ(door.Wait(), 24);
-  EXPECT_EQ(door.standardError(), "");
+  EXPECT_EQ(door.standardError(), "muriv: node 2: Lost Carrier (exit 24)\n");
   char buffer[16];
   EXPECT_EQ(::read(output[0], buffer, sizeof buffer), 0);  // nothing on stdout
   ::close(output[0]);
@@ -349,11 +349,16 @@ TEST_F(CallerLinesTest, SysopViewOfASocketCall) {
   view.Keys("F8");
   EXPECT_TRUE(caller.Expect("Returning to BBS, hold on a sec..."));
   EXPECT_EQ(door.Wait(), 26);
+  // Why it ended stays on the sysop's terminal, and goes to the log.
+  EXPECT_TRUE(view.WaitFor("Sysop Axed Caller"));
+  EXPECT_EQ(door.standardError(),
+            "muriv: node 4: Sysop Axed Caller (exit 26)\n");
 }
 
 // A connection that cannot be made, or a -SOCKET without a port: exit 21
-// before the wall is touched, and the reason on standard error for the
-// BBS's log. A bad drop file is told to the caller on the connection.
+// before the wall is touched, and that reason alone on standard error for
+// the BBS's log (the drop file is good). A bad drop file is told to the
+// caller on the connection.
 TEST_F(CallerLinesTest, SocketRefusedOrMissingPortOrBadDropFile) {
   BbsPort closed;  // bound, never listening: the connection is refused
   testing::WriteText(tmp / "node" / "DOOR.SYS",
@@ -378,9 +383,7 @@ TEST_F(CallerLinesTest, SocketRefusedOrMissingPortOrBadDropFile) {
                               {}});
     EXPECT_EQ(door.Wait(), 21);
     EXPECT_EQ(door.standardError(),
-              "Bad or missing Dorinfo file...Returning to BBS\n"
-              "muriv: exit 21: " +
-                  c.reason + "\n");
+              "muriv: node 1: " + c.reason + " (exit 21)\n");
     EXPECT_TRUE(Inuse().empty());
     EXPECT_EQ(Read<store::UserRecord>(store::names::kUsers).size(), 1u);
   }
@@ -398,7 +401,7 @@ TEST_F(CallerLinesTest, SocketRefusedOrMissingPortOrBadDropFile) {
   EXPECT_TRUE(caller.Expect("Bad or missing Dorinfo file...Returning to BBS"));
   EXPECT_EQ(door.Wait(), 21);
   EXPECT_EQ(door.standardError(),
-            "Bad or missing Dorinfo file...Returning to BBS\n");
+            "muriv: node 1: Bad or missing Dorinfo file (exit 21)\n");
 }
 
 // A caller on a line of his own (a DOOR32.SYS found without its keyword,
@@ -468,7 +471,7 @@ TEST_F(CallerLinesTest, MissingDoor32SysIsReportedOnStandardError) {
   ::close(output[1]);
   EXPECT_EQ(door.Wait(), 21);
   EXPECT_EQ(door.standardError(),
-            "Bad or missing Dorinfo file...Returning to BBS\n");
+            "muriv: node 4: Bad or missing Dorinfo file (exit 21)\n");
   char buffer[16];
   EXPECT_EQ(::read(output[0], buffer, sizeof buffer), 0);
   ::close(output[0]);
@@ -506,8 +509,9 @@ TEST_F(CallerLinesTest, NodesWhileTheExporterRuns) {
   SocketCaller caller(pair[0], false);
   EXPECT_TRUE(caller.Expect("Bad or missing Dorinfo file...Returning to BBS"));
   EXPECT_EQ(door->Wait(), 21);
+  // 251 is no node: the line names none.
   EXPECT_EQ(door->standardError(),
-            "Bad or missing Dorinfo file...Returning to BBS\n");
+            "muriv: Bad or missing Dorinfo file (exit 21)\n");
 }
 
 // A caller whose name in the drop file holds a title sequence, a bell, a

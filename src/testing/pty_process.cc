@@ -57,6 +57,11 @@ void PtyProcess::Send(const std::string& keys) {
 
 void PtyProcess::Signal(int signo) { ::kill(pid_, signo); }
 
+void PtyProcess::CloseTerminal() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 int PtyProcess::Wait() {
   int status = 0;
   ::waitpid(pid_, &status, 0);

@@ -26,9 +26,13 @@ class PtyProcess {
   bool Expect(const std::string& text);
   void Send(const std::string& keys);
   void Signal(int signo);
+  // The terminal goes away, as when its window is closed: the program
+  // sees it hang up (and, leading its session, gets SIGHUP).
+  void CloseTerminal();
   // The exit code (128 + the signal for a killed process).
   int Wait();
   const std::string& seen() const { return seen_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

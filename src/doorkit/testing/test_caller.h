@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/testing/manual_clock.h"
 #include "doorkit/door_kit.h"
@@ -48,13 +49,20 @@ class ScriptedKeyboard final : public LocalKeyboard {
   std::string keys_;
 };
 
-// Counts the tones of a local call.
+// Counts the tones of a local call, and keeps the lines the view was
+// closed with.
 class RecordingView final : public LocalView {
  public:
   void Paint(const CellScreen&) override { ++paints; }
   void Beep() override { ++beeps; }
+  void Close(const std::vector<std::string>& lines) override {
+    closed = true;
+    closingLines = lines;
+  }
   int paints = 0;
   int beeps = 0;
+  bool closed = false;
+  std::vector<std::string> closingLines;
 };
 
 enum class CallKind { kAnsi, kAscii, kLocal };

@@ -60,7 +60,7 @@ void Door::RefuseNodeInUse(store::NodeId node) {
   exitText_ = (node == 0 ? std::string("The local node") : "Node " + number) +
               " is still in use...Returning to BBS";
   throw base::ProgramExit(base::kIoAccessDenied,
-                          "node " + number + " is in use by another process");
+                          "another door still runs on this node");
 }
 
 int Door::Run(const std::function<void()>& startKit) {

@@ -45,9 +45,14 @@ class Door final : public store::SessionNotice {
   void MainMenu();
   void OpeningScreen();
 
-  // The way out: tells the caller why, reports a crash, writes the session
-  // back. Returns the program's exit code.
+  // The way out: tells the caller and the sysop why, reports a crash,
+  // writes the session back. Returns the program's exit code.
   int ExitHandler(int code, const base::RunTimeError* error);
+  // Once the door has run: for a non-zero exit code the line for standard
+  // error that names the node and the reason (exit_texts.h:
+  // StandardErrorLine), which the program writes once its terminals are
+  // given back; empty for 0.
+  const std::string& exitLine() const { return exitLine_; }
 
   void ShowMaintenanceNotice() override;
 
@@ -62,8 +67,9 @@ class Door final : public store::SessionNotice {
   void RefuseTwit();
   void ShowCrash(const std::vector<std::string>& report);
   void ShowExitTexts(int code);
-  void ReportOnStandardError(int code, const base::RunTimeError* error);
   [[noreturn]] void RefuseNodeInUse(store::NodeId node);
+  // "node <n>", "LOCAL" or nothing, for the line on standard error.
+  std::string WhereForLog() const;
 
   doorkit::DoorKit& kit_;
   std::filesystem::path dir_;
@@ -77,6 +83,10 @@ class Door final : public store::SessionNotice {
   std::string exitDetail_;  // why the program ended, for standard error
   // What the caller is told of an exit whose code has no text of its own.
   std::string exitText_;
+  // What the exit path showed on the sysop's screen, left on his terminal
+  // when the view closes.
+  std::vector<std::string> shownToSysop_;
+  std::string exitLine_;
 };
 
 }  // namespace murivane::wall

@@ -59,18 +59,21 @@ const base::ProgramInfo kDoorProgram = {
     "stayed busy), 21 a bad or missing drop file or node (or no connection\n"
     "for -SOCKET), 22 idle, 23 out of time, 24 hung up, 25 a twit refused,\n"
     "26 thrown out by the sysop, 30 no IBBS.CFG; others are I/O and run-time\n"
-    "errors, told on standard error. See muriv(1).\n",
+    "errors. Every exit but 0 writes one line naming the node and the reason\n"
+    "on standard error. See muriv(1).\n",
     true};
 
-int RunDoorProgram(const std::vector<std::string>& args) {
+namespace {
+
+// The door's run with the process state it changes (signals, raw
+// terminals, the sysop's console) set up for it and given back when it
+// returns. `exitLine` is its line for standard error.
+int RunDoor(const std::vector<std::string>& args,
+            const doorkit::CommandLine& commandLine, std::string& exitLine) {
   const char* setting = std::getenv(doorkit::kViewSetting);
   const std::string viewSetting = setting != nullptr ? setting : "";
   base::SystemClock clock;
   doorkit::PollWaiter waiter;
-  const doorkit::CommandLine commandLine = doorkit::ParseCommandLine(args);
-  std::cerr << base::IgnoredArgumentsWarning(kDoorProgram.name,
-                                             commandLine.ignoredOptions)
-            << std::flush;
   // A caller on a line DOOR32.SYS or -SOCKET names leaves standard input
   // alone; which line it is may be known only once the drop file is read.
   doorkit::DoorProcess process(doorkit::RawInputFromTheStart(commandLine));
@@ -91,11 +94,28 @@ int RunDoorProgram(const std::vector<std::string>& args) {
   openView(doorkit::LocalViewDevice(commandLine, viewSetting,
                                     doorkit::RunsInTerminal()));
   Door door(kit, ".");
-  return door.Run([&] {
+  int code = door.Run([&] {
     doorkit::StartDoor(kit, args);
     openView(doorkit::LocalViewDevice(kit.session(), viewSetting,
                                       doorkit::RunsInTerminal()));
   });
+  exitLine = door.exitLine();
+  return code;
+}
+
+}  // namespace
+
+int RunDoorProgram(const std::vector<std::string>& args) {
+  const doorkit::CommandLine commandLine = doorkit::ParseCommandLine(args);
+  std::cerr << base::IgnoredArgumentsWarning(kDoorProgram.name,
+                                             commandLine.ignoredOptions)
+            << std::flush;
+  std::string exitLine;
+  int code = RunDoor(args, commandLine, exitLine);
+  // Written once the terminals are as the door found them: in a LOCAL run
+  // standard error is the sysop's terminal, raw until now.
+  std::cerr << exitLine << std::flush;
+  return code;
 }
 
 }  // namespace murivane::wall

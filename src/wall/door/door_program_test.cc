@@ -5,6 +5,7 @@
 
 #include "testing/child_process.h"
 #include "testing/pty_process.h"
+#include "testing/tmux_screen.h"
 #include "wall/testing/call_steps.h"
 #include "wall/testing/door_directory.h"
 
@@ -74,14 +75,21 @@ TEST_F(DoorProgramTest, EachDropFileStartsACall) {
 TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
   // No drop file, or a node outside 1..250: the caller (on the terminal)
   // is told, and so is the BBS's log on standard error (the same terminal
-  // here: the text comes twice).
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"1", (tmp / "nowhere").string()},
-        std::vector<std::string>{"251"}, std::vector<std::string>{"0"}}) {
-    DoorProcess door(tmp.path(), args);
-    const std::string text = "Bad or missing Dorinfo file...Returning to BBS";
-    EXPECT_TRUE(door.Expect(text)) << args[0];
-    EXPECT_TRUE(door.Expect(text)) << args[0] << door.seen();
+  // here), with the node where it is one.
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string line;
+  } refusals[] = {
+      {{"1", (tmp / "nowhere").string()},
+       "muriv: node 1: Bad or missing Dorinfo file (exit 21)"},
+      {{"251"}, "muriv: Bad or missing Dorinfo file (exit 21)"},
+      {{"0"}, "muriv: Bad or missing Dorinfo file (exit 21)"},
+  };
+  for (const Refusal& r : refusals) {
+    DoorProcess door(tmp.path(), r.args);
+    EXPECT_TRUE(door.Expect("Bad or missing Dorinfo file...Returning to BBS"))
+        << r.args[0];
+    EXPECT_TRUE(door.Expect(r.line)) << r.args[0] << door.seen();
     EXPECT_EQ(door.Wait(), 21);
   }
   murivane::testing::WriteText(tmp / "DORINFO1.DEF", DropKinds()[0].text);
@@ -91,6 +99,7 @@ TEST_F(DoorProgramTest, MissingDropFileAndHangups) {
     door.Send("x");
     ASSERT_TRUE(door.Expect("Press any Key"));
     door.Signal(signo);
+    EXPECT_TRUE(door.Expect("muriv: node 1: Lost Carrier (exit 24)")) << signo;
     EXPECT_EQ(door.Wait(), 24) << signo;
     std::vector<store::UserRecord> users =
         Read<store::UserRecord>(store::names::kUsers);
@@ -145,7 +154,7 @@ TEST_F(DoorProgramTest, SetUpMakesADirectoryTheDoorStartsIn) {
   {
     DoorProcess door(wall, {"1", "GAP", drop.string()});
     EXPECT_TRUE(door.Expect("The program has CRASHED!!!")) << door.seen();
-    EXPECT_TRUE(door.Expect("muriv: run-time error 2: ")) << door.seen();
+    EXPECT_TRUE(door.Expect("muriv: node 1: Run-time error: ")) << door.seen();
     EXPECT_EQ(door.Wait(), 2);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(wall))
@@ -187,9 +196,8 @@ TEST_F(DoorProgramTest, ANodeInUseIsToldOnTheLine) {
   DoorProcess second(tmp.path(), {"1", "GAP"});
   EXPECT_TRUE(second.Expect("Node 1 is still in use...Returning to BBS"))
       << second.seen();
-  EXPECT_TRUE(
-      second.Expect("muriv: exit 5: node 1 is in use by another "
-                    "process"))
+  EXPECT_TRUE(second.Expect(
+      "muriv: node 1: another door still runs on this node (exit 5)"))
       << second.seen();
   EXPECT_EQ(second.Wait(), 5);
   running.Send("x");
@@ -202,6 +210,40 @@ TEST_F(DoorProgramTest, ANodeInUseIsToldOnTheLine) {
       Read<store::UserRecord>(store::names::kUsers);
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[1].name, "Ann Smith");
+}
+
+// Why the call ended stays on the sysop's terminal once the door has gone:
+// his console in a LOCAL session, his view (MURIV_VIEW) of a caller's call.
+TEST_F(DoorProgramTest, TheSysopsTerminalKeepsWhyTheCallEnded) {
+  {
+    murivane::testing::TmuxScreen console("sleep 600");
+    murivane::testing::PtyProcess door(
+        tmp.path(), MURIV_PROGRAM, {"LOCAL"},
+        {"MURIV_VIEW=" + console.Device(), "TERM=screen"});
+    ASSERT_TRUE(console.WaitFor("Enter Your Name"));
+    console.Keys("Ann Enter");
+    ASSERT_TRUE(console.WaitFor("Press Any Key."));
+    console.Keys("x");
+    ASSERT_TRUE(console.WaitFor("Press any Key"));
+    console.Keys("Escape");
+    ASSERT_TRUE(console.WaitFor("uit Murivane"));
+    console.Keys("q");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_TRUE(console.WaitFor("Returning to BBS, hold on a sec..."));
+  }
+  std::filesystem::path drop = tmp / "node2";
+  std::filesystem::create_directories(drop);
+  murivane::testing::WriteText(drop / "DOOR.SYS",
+                               testing::DoorSys("Bob Jones"));
+  murivane::testing::TmuxScreen view("sleep 600");
+  murivane::testing::PtyProcess door(
+      tmp.path(), MURIV_PROGRAM, {"2", "GAP", drop.string()},
+      {"MURIV_VIEW=" + view.Device(), "TERM=screen"});
+  ASSERT_NO_FATAL_FAILURE(testing::ToTheMenu(door)) << door.seen();
+  ASSERT_TRUE(view.WaitFor("uit Murivane"));
+  door.CloseTerminal();  // the caller hangs up
+  EXPECT_EQ(door.Wait(), 24);
+  EXPECT_TRUE(view.WaitFor("Lost Carrier...Returning to BBS"));
 }
 
 // Two nodes save their graffiti at the same moment: the posts' files are

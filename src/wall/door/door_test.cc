@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/io_result.h"
 #include "doorkit/day_time.h"
 #include "doorkit/testing/test_caller.h"
@@ -253,6 +255,76 @@ TEST_F(DoorTest, ExitReasonsAndTheirTexts) {
   EXPECT_EQ(caller->Row(1), "Returning to BBS, hold on a sec...");
 }
 
+// Why the call ended is left where the sysop looks: on his view of a
+// caller's call and on his console in a LOCAL session, also once the view
+// has closed.
+TEST_F(DoorTest, TheSysopReadsWhyTheCallEnded) {
+  MakeWall(Users(1), {{1, 1, kCallDay}});
+  struct Case {
+    std::string what;
+    CallKind kind;
+    std::function<void(TestCaller&)> happens;
+    int code;
+    std::vector<std::string> lines;
+    std::string exitLine;  // for standard error
+  } cases[] = {
+      {"quit",
+       CallKind::kAnsi,
+       [](TestCaller& c) { c.TypeSlowly("x xq"); },
+       0,
+       {"Returning to BBS, hold on a sec..."},
+       ""},
+      {"quit at the console",
+       CallKind::kLocal,
+       [](TestCaller& c) { c.TypeSlowly("x xq"); },
+       0,
+       {"Returning to BBS, hold on a sec..."},
+       ""},
+      {"idle",
+       CallKind::kAnsi,
+       [](TestCaller&) {},
+       doorkit::kExitIdle,
+       {"Keyboard Timeout...Returning to BBS"},
+       "muriv: node 1: Keyboard Timeout (exit 22)\n"},
+      {"idle at the console",
+       CallKind::kLocal,
+       [](TestCaller&) {},
+       doorkit::kExitIdle,
+       {"Keyboard Timeout...Returning to BBS"},
+       "muriv: node 1: Keyboard Timeout (exit 22)\n"},
+      {"hung up",
+       CallKind::kAnsi,
+       [](TestCaller& c) { c.HangUpAt(5); },
+       doorkit::kExitCarrier,
+       {"Lost Carrier...Returning to BBS"},
+       "muriv: node 1: Lost Carrier (exit 24)\n"},
+      {"F8",
+       CallKind::kAnsi,
+       [](TestCaller& c) { c.PressAt(1, std::string("\0\x42", 2)); },
+       doorkit::kExitSysopKill,
+       {"Sysop Axed Caller", "Returning to BBS, hold on a sec..."},
+       "muriv: node 1: Sysop Axed Caller (exit 26)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    caller = std::make_unique<TestCaller>(CallerOptions{.kind = c.kind});
+    caller->session().callerName = "User 1";
+    door = std::make_unique<Door>(caller->door(), tmp.path());
+    // A caller's call shown to the sysop, as MURIV_VIEW does.
+    caller->door().AttachView(&caller->view());
+    c.happens(*caller);
+    EXPECT_EQ(door->Run([] {}), c.code);
+    EXPECT_TRUE(caller->view().closed);
+    EXPECT_EQ(caller->view().closingLines, c.lines);
+    EXPECT_EQ(door->exitLine(), c.exitLine);
+    if (c.kind == CallKind::kAnsi && c.code != doorkit::kExitCarrier) {
+      // On the sysop's screen as it was when the view closed.
+      for (std::size_t i = 0; i < c.lines.size(); ++i)
+        EXPECT_EQ(caller->LocalRow(static_cast<int>(i) + 1), c.lines[i]);
+    }
+  }
+}
+
 // Without the opening screen the door crashes before it writes a thing:
 // in a new directory the first caller does not become the Sysop of a wall
 // nobody set up, and an existing wall is left as it is.
@@ -292,6 +364,9 @@ TEST_F(DoorTest, BusyFileEndsWithItsResultAndNoText) {
   store::WallLock held(dir, {.write = store::Bit(store::kUsers)});
   EXPECT_EQ(Run("User 1", ""), base::kIoAccessDenied);
   EXPECT_EQ(caller->Row(1), "");
+  // The log learns which files stayed busy.
+  EXPECT_EQ(door->exitLine(), "muriv: node 1: the data files stayed busy in " +
+                                  tmp.path().string() + " (exit 5)\n");
 }
 
 // A node whose door still runs: the new caller is told on his line at

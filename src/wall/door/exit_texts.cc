@@ -49,6 +49,14 @@ const std::map<int, std::string_view>& RunErrorMessages() {
   return messages;
 }
 
+// An error number's message, or the number named as one where the table
+// has no message.
+std::string MessageForLog(int number) {
+  auto found = RunErrorMessages().find(number);
+  if (found != RunErrorMessages().end()) return std::string(found->second);
+  return "error " + std::to_string(number);
+}
+
 std::string_view ClassPrefix(int n) {
   if (n >= 1 && n <= 99) return "DOS ERROR        :";
   if (n >= 100 && n <= 149) return "I/O ERROR        :";
@@ -83,23 +91,26 @@ unsigned NameChecksum(std::string_view path) {
 ExitTexts TextsForExitCode(int code) {
   switch (code) {
     case 0:
-    case 25:
-      return {"Returning to BBS, hold on a sec...", ""};
+      return {"Returning to BBS, hold on a sec...", "", false, ""};
     case 21:
       return {"Bad or missing Dorinfo file...Returning to BBS", "", false,
-              true};
+              "Bad or missing Dorinfo file"};
     case 22:
-      return {"Keyboard Timeout...Returning to BBS", ""};
+      return {"Keyboard Timeout...Returning to BBS", "", false,
+              "Keyboard Timeout"};
     case 23:
-      return {"Out of Time...Returning to BBS", ""};
+      return {"Out of Time...Returning to BBS", "", false, "Out of Time"};
     case 24:
-      return {"", "Lost Carrier...Returning to BBS"};
+      return {"", "Lost Carrier...Returning to BBS", false, "Lost Carrier"};
+    case 25:
+      return {"Returning to BBS, hold on a sec...", "", false, "Twit Refused"};
     case 26:
-      return {"Returning to BBS, hold on a sec...", "Sysop Axed Caller"};
+      return {"Returning to BBS, hold on a sec...", "Sysop Axed Caller", false,
+              "Sysop Axed Caller"};
     case 30:
-      return {"", "", true};
+      return {"", "", true, "IBBS.CFG file missing"};
     default:
-      return {"", ""};
+      return {"", "", false, ""};
   }
 }
 
@@ -109,6 +120,26 @@ std::string RunErrorText(int number) {
                             ? std::string(found->second)
                             : std::to_string(number);
   return std::string(ClassPrefix(number)) + message;
+}
+
+std::string ExitReasonText(int code, std::string_view detail) {
+  if (!detail.empty()) return std::string(detail);
+  std::string_view reason = TextsForExitCode(code).reason;
+  if (!reason.empty()) return std::string(reason);
+  return MessageForLog(code);
+}
+
+std::string CrashReasonText(int number, std::string_view detail) {
+  std::string text = "Run-time error: " + MessageForLog(number);
+  if (!detail.empty()) text += ": " + std::string(detail);
+  return text;
+}
+
+std::string StandardErrorLine(std::string_view where, int code,
+                              std::string_view reason) {
+  std::string line = "muriv: ";
+  if (!where.empty()) line += std::string(where) + ": ";
+  return line + std::string(reason) + " (exit " + std::to_string(code) + ")\n";
 }
 
 std::string ReportDate(const base::LocalTime& t) {

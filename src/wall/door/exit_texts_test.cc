@@ -58,9 +58,44 @@ TEST(ExitTexts, MessagesForExitCodes) {
   EXPECT_EQ(TextsForExitCode(24).local, "Lost Carrier...Returning to BBS");
   EXPECT_EQ(TextsForExitCode(26).local, "Sysop Axed Caller");
   EXPECT_TRUE(TextsForExitCode(30).iBbsMissing);
-  EXPECT_TRUE(TextsForExitCode(21).standardError);
-  EXPECT_FALSE(TextsForExitCode(24).standardError);
   EXPECT_EQ(TextsForExitCode(5).caller, "");
+}
+
+// Every non-zero exit names its reason on standard error in one line.
+TEST(ExitTexts, LineOnStandardErrorNamesTheReason) {
+  struct Case {
+    std::string where;
+    int code;
+    std::string detail;
+    std::string line;
+  } cases[] = {
+      {"node 3", 21, "",
+       "muriv: node 3: Bad or missing Dorinfo file (exit 21)"},
+      {"node 3", 22, "", "muriv: node 3: Keyboard Timeout (exit 22)"},
+      {"node 3", 23, "", "muriv: node 3: Out of Time (exit 23)"},
+      {"LOCAL", 24, "", "muriv: LOCAL: Lost Carrier (exit 24)"},
+      {"node 250", 25, "", "muriv: node 250: Twit Refused (exit 25)"},
+      {"node 3", 26, "", "muriv: node 3: Sysop Axed Caller (exit 26)"},
+      {"node 3", 30, "", "muriv: node 3: IBBS.CFG file missing (exit 30)"},
+      {"node 3", 5, "", "muriv: node 3: File access denied (exit 5)"},
+      {"node 3", 110, "", "muriv: node 3: error 110 (exit 110)"},
+      // The exit's own explanation says more than its code.
+      {"node 3", 5, "the data files stayed busy in /bbs",
+       "muriv: node 3: the data files stayed busy in /bbs (exit 5)"},
+      {"node 1", 21, "cannot connect to 127.0.0.1:9: Connection refused",
+       "muriv: node 1: cannot connect to 127.0.0.1:9: Connection refused "
+       "(exit 21)"},
+      // Before the node is known.
+      {"", 21, "", "muriv: Bad or missing Dorinfo file (exit 21)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        StandardErrorLine(c.where, c.code, ExitReasonText(c.code, c.detail)),
+        c.line + "\n")
+        << c.code << " " << c.detail;
+  EXPECT_EQ(CrashReasonText(201, "vector index"),
+            "Run-time error: Range check: vector index");
+  EXPECT_EQ(CrashReasonText(217, ""), "Run-time error: error 217");
 }
 
 }  // namespace
