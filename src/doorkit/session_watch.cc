@@ -159,7 +159,15 @@ int DoorKit::MillisUntil(std::int32_t second) const {
   return static_cast<int>(std::clamp<std::int64_t>(ms, 0, 86'400'000));
 }
 
-std::uint8_t DoorKit::ReadChar() {
+// The local keyboard gives an extended key as a zero and its scan code
+// together.
+Key DoorKit::ReadLocalKey() {
+  std::uint8_t c = keyboard_->ReadKey();
+  if (c == 0 && keyboard_->KeyPressed()) return Key::Scan(keyboard_->ReadKey());
+  return Key::Char(c);
+}
+
+Key DoorKit::ReadChar() {
   if (line_ && Remote()) line_->Pump();
   if (!CarrierPresent()) LostCarrier();
   if (s_.localMode) {
@@ -167,7 +175,7 @@ std::uint8_t DoorKit::ReadChar() {
       ReleaseSlice();
       WaitForSomething(-1);
     }
-    return keyboard_->ReadKey();
+    return ReadLocalKey();
   }
   while (!KeyWaiting()) {
     ReleaseSlice();
@@ -176,7 +184,7 @@ std::uint8_t DoorKit::ReadChar() {
   return decoder_.TakeKey();
 }
 
-std::uint8_t DoorKit::GetKey() {
+Key DoorKit::GetKey() {
   waitStart_ = SecondOfDay();
   lastSecond_ = waitStart_;
   for (;;) {
@@ -206,8 +214,24 @@ std::uint8_t DoorKit::GetKey() {
 }
 
 std::uint8_t DoorKit::GetKeyFrom(std::string_view allowed, bool upcase) {
-  return KeyFrom(
-      allowed, upcase, [this] { return GetKey(); }, [this] { Beep(); });
+  return ChooseKey(allowed, upcase, {}).code;
+}
+
+Key DoorKit::GetKeyOrExtended(std::string_view allowed, bool upcase,
+                              std::string_view scans) {
+  return ChooseKey(allowed, upcase, scans);
+}
+
+Key DoorKit::ChooseKey(std::string_view allowed, bool upcase,
+                       std::string_view scans) {
+  for (;;) {
+    Key key = GetKey();
+    const bool taken = key.extended ? scans.find(static_cast<char>(key.code)) !=
+                                          std::string_view::npos
+                                    : Allowed(key.code, allowed, upcase);
+    if (taken) return key;
+    Beep();
+  }
 }
 
 void DoorKit::FlushInput() {
