@@ -24,7 +24,8 @@ std::optional<EditAction> Look(const std::array<KeyEntry, N>& table,
   return std::nullopt;
 }
 
-// Extended keys of the local keyboard, by scan code.
+// Extended keys, from the sysop's keyboard or the caller's terminal, by scan
+// code.
 constexpr std::array<KeyEntry, 16> kExtended{{
     {scan::kUp, A::kUp},
     {scan::kDown, A::kDown},
