@@ -99,8 +99,8 @@ void KeyToEcho() {
     auto door = MakeDoor(clock, waiter, fd);
     try {
       for (;;) {
-        std::uint8_t key = door->GetKey();
-        door->ShowText(std::string(1, static_cast<char>(key)));
+        const doorkit::Key key = door->GetKey();
+        door->ShowText(std::string(1, static_cast<char>(key.code)));
       }
     } catch (const base::ProgramExit&) {
     }

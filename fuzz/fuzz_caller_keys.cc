@@ -1,8 +1,8 @@
 // Random bytes from a caller, at random times, through the key decoders: a
 // CP437 caller's bytes straight into the key decoder, a UTF-8 caller's
 // through the UTF-8 decoder first. Nothing may crash, no byte may make more
-// than one key, a UTF-8 key is CP437 0x80 or above unless it was ASCII, and
-// nothing may be held after the escape wait.
+// than one key, a UTF-8 key is CP437 0x80 or above unless it was ASCII, DEL
+// is always BS, and nothing may be held after the escape wait.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       }
     }
     while (decoder.HasKey(now)) {
-      decoder.TakeKey();
+      if (decoder.TakeKey() == murivane::doorkit::Key::Char(0x7F)) std::abort();
       ++out;
     }
   }
   now += murivane::doorkit::CallerKeyDecoder::kEscapeWaitMs;
   while (decoder.HasKey(now)) {
-    decoder.TakeKey();
+    if (decoder.TakeKey() == murivane::doorkit::Key::Char(0x7F)) std::abort();
     ++out;
   }
   if (decoder.busy()) std::abort();

@@ -47,11 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const CommandKeys commands{'~', '|', '\\'};
   const std::string accepted = AcceptedEditKeys(commands);
   std::size_t at = 2;
+  const std::string scans = AcceptedEditScans();
   auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
+  // A NUL starts an extended key: the next byte is its scan code.
+  auto nextKey = [&]() -> doorkit::Key {
+    const std::uint8_t b = next();
+    return b == 0 ? doorkit::Key::Scan(next()) : doorkit::Key::Char(b);
+  };
   while (at < size && buffer.state().outcome == EditOutcome::kEditing) {
-    std::uint8_t k = next();
-    if (accepted.find(static_cast<char>(k)) == std::string::npos) continue;
-    EditKey key = MapEditKey(k, buffer.state().keypadMode, commands, next);
+    const doorkit::Key k = nextKey();
+    const std::string& taken = k.extended ? scans : accepted;
+    if (taken.find(static_cast<char>(k.code)) == std::string::npos) continue;
+    EditKey key = MapEditKey(k, buffer.state().keypadMode, commands, nextKey);
     if (!CarryOut(buffer, key)) {
       // The pickers offer foreground 0..15, background 0..7 and letters.
       if (key.action == EditAction::kPickForeground)

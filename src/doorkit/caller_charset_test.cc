@@ -126,7 +126,8 @@ TEST(Utf8CallerTest, TypedCharactersArriveAsCp437) {
   caller.TypeAt(1, "f\xC3");  // é split across two reads
   caller.TypeAt(2, "\xA9\xE2\x98\x83\xE2\x96\x92!");
   std::string keys;
-  for (int i = 0; i < 4; ++i) keys += static_cast<char>(caller.door().GetKey());
+  for (int i = 0; i < 4; ++i)
+    keys += static_cast<char>(caller.door().GetKey().code);
   EXPECT_EQ(keys, "f\x82\xB1!");
   EXPECT_EQ(caller.bells(), 1);  // the snowman has no CP437 form
   caller.door().ShowText(keys);

@@ -22,6 +22,7 @@
 #include "doorkit/caller_keys.h"
 #include "doorkit/cell_screen.h"
 #include "doorkit/door_session.h"
+#include "doorkit/key.h"
 #include "doorkit/line.h"
 #include "doorkit/local_side.h"
 #include "doorkit/posix_guards.h"
@@ -97,11 +98,19 @@ class DoorKit {
   // `timeoutMs` has passed); the exit path calls it before the line closes.
   void DrainOutput(int timeoutMs);
 
-  // Input and session watch.
+  // Input and session watch. Keys are whole: a character, or an extended
+  // key (a cursor, editing or function key, key.h).
   bool KeyWaiting();
-  std::uint8_t GetKey();
+  Key GetKey();
+  // A character in `allowed` (any character when it is empty), upper-cased
+  // first when `upcase`; every other key, every extended key included, is
+  // refused with a beep.
   std::uint8_t GetKeyFrom(std::string_view allowed, bool upcase);
-  std::uint8_t ReadChar();
+  // The same, and the extended keys whose scan codes are in `scans`, for
+  // the screens that give cursor keys a meaning.
+  Key GetKeyOrExtended(std::string_view allowed, bool upcase,
+                       std::string_view scans);
+  Key ReadChar();
   void FlushInput();
   void PauseTenths(int tenths);
   [[noreturn]] void ExpireTime();
@@ -147,6 +156,9 @@ class DoorKit {
   // The sysop's terminal has gone: the view and keyboard are dropped, and a
   // session at the console ends as a lost carrier.
   void LocalSideGone();
+  // One whole key from the local keyboard; only after LocalKeyPressed.
+  Key ReadLocalKey();
+  Key ChooseKey(std::string_view allowed, bool upcase, std::string_view scans);
   void ServeLocalKeys();
   bool CallerKeyReady();
   void WaitForSomething(int timeoutMs);

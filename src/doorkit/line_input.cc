@@ -51,8 +51,8 @@ const std::string& EditorKeys() {
   static const std::string keys = [] {
     std::string k = PrintableKeys();
     for (std::uint8_t c :
-         {kCr, kBs, std::uint8_t{0}, Ctrl('S'), Ctrl('D'), Ctrl('A'), Ctrl('F'),
-          Ctrl('V'), Ctrl('G'), Ctrl('Q'), Ctrl('Y'), Ctrl('T'), Ctrl('N')})
+         {kCr, kBs, Ctrl('S'), Ctrl('D'), Ctrl('A'), Ctrl('F'), Ctrl('V'),
+          Ctrl('G'), Ctrl('Q'), Ctrl('Y'), Ctrl('T'), Ctrl('N')})
       k += static_cast<char>(c);
     return k;
   }();
@@ -93,24 +93,25 @@ void DoorKit::InputLine(std::string& s, int maxLength, bool showOld,
   auto index = [](int p) { return static_cast<std::size_t>(p - 1); };
 
   for (;;) {
-    std::uint8_t key = GetKeyFrom(EditorKeys(), false);
+    const Key read = GetKeyOrExtended(EditorKeys(), false, kScanMap);
+    const std::uint8_t key = read.code;
     int action = kType;
-    bool extended = key == 0;
-    if (extended) {
-      key = GetKey();
+    if (read.extended) {
       action = Position(kScanMap, key);
     } else if (s_.keypadEditing && kKeypadMap.find(static_cast<char>(key)) !=
                                        std::string_view::npos) {
       action = Position(kKeypadMap, key);
       if (key == '5') {
-        std::uint8_t next = GetKey();
-        action = next == '4' ? kWordLeft : next == '6' ? kWordRight : kInvalid;
+        const Key next = GetKey();
+        action = next.Is('4')   ? kWordLeft
+                 : next.Is('6') ? kWordRight
+                                : kInvalid;
       }
     } else if (key == Ctrl('Q')) {
-      std::uint8_t next = GetKey();
-      action = next == Ctrl('S')   ? kStartOfText
-               : next == Ctrl('D') ? kEndOfText
-                                   : kInvalid;
+      const Key next = GetKey();
+      action = next.Is(Ctrl('S'))   ? kStartOfText
+               : next.Is(Ctrl('D')) ? kEndOfText
+                                    : kInvalid;
     } else {
       for (int i = 0; i < 6; ++i)
         if (kControlMap[i] == key) action = i + 1;

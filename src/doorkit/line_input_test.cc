@@ -7,8 +7,10 @@
 namespace murivane::doorkit {
 namespace {
 
+using testing::CallerOptions;
 using testing::CallKind;
 using testing::TestCaller;
+using testing::Transport;
 
 constexpr char kLeftKey[] = "\x1b[D";  // the caller's terminal's Left key
 
@@ -117,6 +119,66 @@ TEST(InputLineTest, AsciiCallerTypesAndBackspaces) {
   TestCaller keep({.kind = CallKind::kAscii});
   EXPECT_EQ(Edit(keep, "\r", "old", 5), "old");
   EXPECT_EQ(keep.TakeReceived(), "old  ");
+}
+
+// Backspace as callers' terminals send it: BS, DEL (most of today's
+// terminals) or, from a telnet client that sends editing keys as commands,
+// IAC EC; on every kind of line, in the field editor, the plain-text input
+// and the number input.
+TEST(InputLineTest, EveryBackspaceOnEveryLine) {
+  struct Line {
+    const char* name;
+    CallerOptions options;
+  };
+  const Line lines[] = {
+      {"socket", {}},
+      {"terminal", {.transport = Transport::kPseudoTerminal}},
+      {"telnet", {.telnet = true}},
+      {"utf-8", {.utf8 = true}},
+      {"telnet utf-8", {.utf8 = true, .telnet = true}},
+  };
+  const std::string kTelnetEc = "\xFF\xF7";
+  for (const Line& line : lines) {
+    for (CallKind kind : {CallKind::kAnsi, CallKind::kAscii}) {
+      for (std::string backspace : {"\x08", "\x7F", "\xFF\xF7"}) {
+        if (backspace == kTelnetEc && !line.options.telnet) continue;
+        CallerOptions options = line.options;
+        options.kind = kind;
+        TestCaller caller(options);
+        caller.Type("abd");
+        caller.SendRaw(backspace);
+        caller.Type("c\r12");
+        caller.SendRaw(backspace);
+        caller.Type("3\r");
+        std::string s;
+        caller.door().InputLine(s, 30, false, true, false);
+        const std::string what =
+            std::string(line.name) +
+            (kind == CallKind::kAnsi ? " ansi " : " ascii ") +
+            ::testing::PrintToString(backspace);
+        EXPECT_EQ(s, "abc") << what;
+        EXPECT_EQ(caller.door().InputNumber(0, 999, 0), 13) << what;
+        EXPECT_EQ(caller.bells(), 0) << what;
+      }
+    }
+  }
+}
+
+TEST(InputLineTest, ExtendedKeysAreNeverCharacters) {
+  // A plain-text caller's arrows are refused whole: no letter of them is
+  // typed into the text.
+  TestCaller ascii({.kind = CallKind::kAscii});
+  EXPECT_EQ(Edit(ascii, "a\x1b[A\x1bOD\x1b[3~\x1b[1;5Cb\r"), "ab");
+  EXPECT_EQ(ascii.bells(), 4);
+  // A caller's NUL is a character (refused), not the start of a key.
+  TestCaller ansi;
+  EXPECT_EQ(Edit(ansi, std::string("xa\0S\r", 5), "", 30, false, true), "xaS");
+  EXPECT_EQ(ansi.bells(), 1);
+  // The number input refuses them too.
+  TestCaller number;
+  number.Type("1\x1b[D\x1b[6~2\r");
+  EXPECT_EQ(number.door().InputNumber(0, 99, 0), 12);
+  EXPECT_EQ(number.bells(), 2);
 }
 
 TEST(InputNumberTest, DefaultRangeAndSigns) {

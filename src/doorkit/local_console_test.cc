@@ -186,7 +186,7 @@ TEST_F(PtyConsole, ACallerGoesOnWhenTheSysopsTerminalGoes) {
   Attach(caller);
   CloseTerminalAt(caller, 5);
   caller.TypeAt(100, "a");
-  EXPECT_EQ(caller.door().GetKey(), 'a');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
   EXPECT_LT(caller.waiter().waits(), 15u);
   EXPECT_EQ(base::ExitCodeOf([&] { caller.door().GetKey(); }), kExitIdle);
   EXPECT_EQ(caller.bells(), 20);
@@ -214,7 +214,7 @@ TEST_F(PtyConsole, AChatEndsWhenTheSysopsTerminalGoes) {
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
   CloseTerminalAt(caller, 5);
   caller.TypeAt(30, "a");
-  EXPECT_EQ(caller.door().GetKey(), 'a');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
   EXPECT_FALSE(caller.session().inChat);
   EXPECT_NE(caller.Received().find("chat mode activated"), std::string::npos);
 }

@@ -71,7 +71,7 @@ constexpr std::array<ExtendedKey, 31> kExtendedKeys{{
     {kOwnKey + 3, scan::kCtrlEnd},
     {kOwnKey + 4, scan::kCtrlPgUp},
     {kOwnKey + 5, scan::kCtrlPgDn},
-    {KEY_BTAB, 0x0F},  // Shift-Tab
+    {KEY_BTAB, scan::kShiftTab},
 }};
 
 struct PlainKey {

@@ -1,11 +1,17 @@
-// The PC keyboard's extended keys as the door reads them: a zero byte, then
-// the key's scan code. The local view and the caller's key decoder both
-// deliver keys in this form.
+// The PC keyboard's extended keys by their scan codes. The local keyboard
+// gives such a key as a zero byte and its scan code, the caller's terminal
+// as an escape sequence; the door reads either as one extended key
+// (key.h).
 #pragma once
 
 #include <cstdint>
 
 namespace murivane::doorkit::scan {
+
+// A key the PC keyboard did not have (a caller's F12, an unknown escape
+// sequence): no screen takes it.
+inline constexpr std::uint8_t kUnknown = 0x00;
+inline constexpr std::uint8_t kShiftTab = 0x0F;
 
 inline constexpr std::uint8_t kF1 = 0x3B;
 inline constexpr std::uint8_t kF2 = 0x3C;

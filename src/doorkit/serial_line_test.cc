@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "base/exit.h"
 #include "doorkit/door_kit.h"
+#include "doorkit/scan_codes.h"
 #include "doorkit/start_door.h"
 #include "doorkit/waiter.h"
 #include "testing/temp_dir.h"
@@ -117,8 +118,12 @@ TEST(SerialLineTest, CallerOnASerialDeviceUntilTheLineDrops) {
   // Keys one way, their echo the other.
   ASSERT_EQ(::write(caller, "hi\x1b[A\r", 6), 6);
   std::string typed;
-  for (int i = 0; i < 5; ++i) typed += static_cast<char>(door.GetKey());
-  EXPECT_EQ(typed, std::string("hi\0H\r", 5));
+  for (int i = 0; i < 4; ++i) {
+    const Key key = door.GetKey();
+    typed += key.extended ? "<" + std::to_string(key.code) + ">"
+                          : std::string(1, static_cast<char>(key.code));
+  }
+  EXPECT_EQ(typed, "hi<" + std::to_string(scan::kUp) + ">\r");
   door.ShowText("echo: hi \xC4\xC4");
   door.DrainOutput(5000);
   EXPECT_NE(ReadUntil(caller, "echo: hi \xC4\xC4").find("\x1b[1;1Hecho: hi"),

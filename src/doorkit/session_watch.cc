@@ -185,18 +185,26 @@ int DoorKit::MillisUntil(std::int32_t second) const {
   return static_cast<int>(std::clamp<std::int64_t>(ms, 0, 86'400'000));
 }
 
-std::uint8_t DoorKit::ReadChar() {
+// The local keyboard gives an extended key as a zero and its scan code
+// together.
+Key DoorKit::ReadLocalKey() {
+  std::uint8_t c = keyboard_->ReadKey();
+  if (c == 0 && keyboard_->KeyPressed()) return Key::Scan(keyboard_->ReadKey());
+  return Key::Char(c);
+}
+
+Key DoorKit::ReadChar() {
   // KeyWaiting watches the carrier (and at the console the hang-up) on
   // every pass.
   while (!KeyWaiting()) {
     ReleaseSlice();
     WaitForSomething(-1);
   }
-  if (s_.localMode) return keyboard_->ReadKey();
+  if (s_.localMode) return ReadLocalKey();
   return decoder_.TakeKey();
 }
 
-std::uint8_t DoorKit::GetKey() {
+Key DoorKit::GetKey() {
   waitStart_ = SecondOfDay();
   lastSecond_ = waitStart_;
   for (;;) {
@@ -226,8 +234,24 @@ std::uint8_t DoorKit::GetKey() {
 }
 
 std::uint8_t DoorKit::GetKeyFrom(std::string_view allowed, bool upcase) {
-  return KeyFrom(
-      allowed, upcase, [this] { return GetKey(); }, [this] { Beep(); });
+  return ChooseKey(allowed, upcase, {}).code;
+}
+
+Key DoorKit::GetKeyOrExtended(std::string_view allowed, bool upcase,
+                              std::string_view scans) {
+  return ChooseKey(allowed, upcase, scans);
+}
+
+Key DoorKit::ChooseKey(std::string_view allowed, bool upcase,
+                       std::string_view scans) {
+  for (;;) {
+    Key key = GetKey();
+    const bool taken = key.extended ? scans.find(static_cast<char>(key.code)) !=
+                                          std::string_view::npos
+                                    : Allowed(key.code, allowed, upcase);
+    if (taken) return key;
+    Beep();
+  }
 }
 
 void DoorKit::FlushInput() {

@@ -28,8 +28,8 @@ TEST(SessionWatchTest, KeyAtTheLastSecondIsTakenAndRestartsTheTimer) {
   TestCaller caller;
   caller.TypeAt(179, "a");
   caller.TypeAt(179 + 179, "b");
-  EXPECT_EQ(caller.door().GetKey(), 'a');
-  EXPECT_EQ(caller.door().GetKey(), 'b');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('b'));
 }
 
 TEST(SessionWatchTest, TimeLimitWarnsOnceThenExpiresDuringOutput) {
@@ -51,7 +51,7 @@ TEST(SessionWatchTest, TimeLimitWarnsOnceThenExpiresDuringOutput) {
 TEST(SessionWatchTest, WaitingCallerRunsOutOfTime) {
   TestCaller caller({.timeLimit = 100});
   caller.TypeAt(90, "a");
-  EXPECT_EQ(caller.door().GetKey(), 'a');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
   EXPECT_EQ(ExitCodeOf([&] { caller.door().GetKey(); }), kExitTimeLimit);
   EXPECT_EQ(caller.door().SecondOfDay() - caller.session().sessionStart, 100);
 }
@@ -59,7 +59,7 @@ TEST(SessionWatchTest, WaitingCallerRunsOutOfTime) {
 TEST(SessionWatchTest, CallOverMidnightKeepsCounting) {
   TestCaller caller({.start = {2024, 5, 1, 86400 - 30, 0}, .timeLimit = 120});
   caller.TypeAt(60, "a");
-  EXPECT_EQ(caller.door().GetKey(), 'a');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
   EXPECT_EQ(caller.clock().Now().day, 2);
   EXPECT_EQ(caller.door().SecondOfDay(), 86400 + 30);
   EXPECT_EQ(ExitCodeOf([&] { caller.door().GetKey(); }), kExitTimeLimit);
@@ -82,20 +82,21 @@ TEST(SessionWatchTest, LocalKeysInARemoteCall) {
   TestCaller caller;
   caller.keyboard().Press("xyz");
   caller.TypeAt(1, "a");
-  EXPECT_EQ(caller.door().GetKey(), 'a');  // the sysop's letters are lost
+  EXPECT_EQ(caller.door().GetKey(),
+            Key::Char('a'));  // the sysop's letters are lost
   EXPECT_FALSE(caller.keyboard().KeyPressed());
   caller.keyboard().PressExtended(scan::kF8);
   EXPECT_EQ(ExitCodeOf([&] { caller.door().GetKey(); }), kExitSysopKill);
 }
 
-TEST(SessionWatchTest, LocalCallGetsExtendedKeysAsTwoCharacters) {
+TEST(SessionWatchTest, LocalCallGetsExtendedKeysWhole) {
   TestCaller caller({.kind = CallKind::kLocal});
   caller.keyboard().PressExtended(scan::kF8);
   caller.keyboard().PressExtended(scan::kF10);
-  EXPECT_EQ(caller.door().GetKey(), 0);
-  EXPECT_EQ(caller.door().GetKey(), scan::kF8);
-  EXPECT_EQ(caller.door().GetKey(), 0);
-  EXPECT_EQ(caller.door().GetKey(), scan::kF10);
+  caller.keyboard().Press("a");
+  EXPECT_EQ(caller.door().GetKey(), Key::Scan(scan::kF8));
+  EXPECT_EQ(caller.door().GetKey(), Key::Scan(scan::kF10));
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
 }
 
 TEST(SessionWatchTest, CallerCursorKeysAndEnterForms) {
@@ -103,11 +104,10 @@ TEST(SessionWatchTest, CallerCursorKeysAndEnterForms) {
   caller.Type("\x1b[D");
   caller.Type(std::string("\r\0x", 3));
   caller.Type("\x1b");
-  EXPECT_EQ(caller.door().GetKey(), 0);
-  EXPECT_EQ(caller.door().GetKey(), scan::kLeft);
-  EXPECT_EQ(caller.door().GetKey(), '\r');
-  EXPECT_EQ(caller.door().GetKey(), 'x');
-  EXPECT_EQ(caller.door().GetKey(), 0x1b);  // after the short wait
+  EXPECT_EQ(caller.door().GetKey(), Key::Scan(scan::kLeft));
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('\r'));
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('x'));
+  EXPECT_EQ(caller.door().GetKey(), Key::Char(0x1b));  // after the short wait
 }
 
 TEST(SessionWatchTest, GetKeyFromBeepsUntilAllowed) {
@@ -125,7 +125,7 @@ TEST(SessionWatchTest, FlushInputDropsPendingKeys) {
   caller.door().FlushInput();
   EXPECT_FALSE(caller.door().KeyWaiting());
   caller.Type("d");
-  EXPECT_EQ(caller.door().GetKey(), 'd');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('d'));
 }
 
 TEST(SessionWatchTest, PauseWatchesNothing) {
@@ -150,8 +150,8 @@ TEST(SessionWatchTest, ReceiveRingDropsThe4096thUnreadByte) {
 TEST(SessionWatchTest, PseudoTerminalLineIsRawAndHangsUp) {
   TestCaller caller({.transport = testing::Transport::kPseudoTerminal});
   caller.Type("a\r");  // no echo, no CR translation, no line buffering
-  EXPECT_EQ(caller.door().GetKey(), 'a');
-  EXPECT_EQ(caller.door().GetKey(), '\r');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('a'));
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('\r'));
   EXPECT_EQ(caller.TakeReceived(), "");
   caller.door().ShowText("hi");
   caller.door().SendText("\n");  // no LF to CR LF on the way out

@@ -100,7 +100,7 @@ TEST(SysopChatTest, ChatIsCreditedAndScreenComesBack) {
   caller.TypeAt(2, "yo\r");
   caller.PressAt(180, std::string("\0", 1) + char(scan::kF10));
   caller.TypeAt(181, "k");
-  EXPECT_EQ(door.GetKey(), 'k');
+  EXPECT_EQ(door.GetKey(), Key::Char('k'));
   EXPECT_EQ(door.session().timeLimit, 600 + 180);
   EXPECT_TRUE(door.session().timeWarned);
   EXPECT_EQ(caller.Row(1), "before");  // the region came back
@@ -132,7 +132,7 @@ TEST(SysopChatTest, LongLineCarriesItsLastWordToTheNextRow) {
     second = caller.Row(3);
     third = caller.Row(4);
   });
-  EXPECT_EQ(caller.door().GetKey(), 'k');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('k'));
   // Every row ends on a whole word and the words read on unbroken.
   EXPECT_LT(first.size(), 80u);
   EXPECT_TRUE(second.starts_with("word"));
@@ -156,7 +156,7 @@ TEST(SysopChatTest, RowAfterAWrapIsAsLongAsAnyOther) {
   caller.waiter().Schedule(Millis(caller.clock().Now()) + 1500, [&] {
     for (int row = 2; row <= 4; ++row) rows.push_back(caller.Row(row));
   });
-  EXPECT_EQ(caller.door().GetKey(), 'k');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('k'));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], std::string(70, 'x'));
   // The blank in the 79th column ends the second row; nothing is carried.

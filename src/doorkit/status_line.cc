@@ -159,34 +159,33 @@ void DoorKit::SysopChat() {
   bool done = false;
   while (!done) {
     std::optional<std::uint8_t> key;
-    if (LocalKeyPressed()) {
+    const bool pressed = LocalKeyPressed();
+    const bool typed = !pressed && KeyWaiting();
+    if (pressed) {
       if (chatColour != 11) {
         SetFore(11);
         chatColour = 11;
       }
-      std::uint8_t k = keyboard_->ReadKey();
-      if (k == 0 && keyboard_->KeyPressed()) {
-        std::uint8_t code = keyboard_->ReadKey();
-        if (code == scan::kF10)
-          done = true;
-        else
-          key = code;
-      } else {
-        key = k;
-      }
-    } else if (KeyWaiting()) {
+      // Extended keys other than F10 have no place in a chat.
+      const Key k = ReadLocalKey();
+      if (k.IsScan(scan::kF10))
+        done = true;
+      else if (!k.extended)
+        key = k.code;
+    } else if (typed) {
       // One key per pass, so that a caller's key never overwrites the
       // sysop's.
       if (chatColour != 10) {
         SetFore(10);
         chatColour = 10;
       }
-      key = GetKey();
+      const Key k = GetKey();
+      if (!k.extended) key = k.code;
     }
     if (!key) {
       // The sysop's terminal has gone: nobody is left to chat with.
       if (!keyboard_) done = true;
-      if (!done) WaitForSomething(view_ ? 1000 : -1);
+      if (!done && !pressed && !typed) WaitForSomething(view_ ? 1000 : -1);
       continue;
     }
     if (column == 80) {

@@ -62,6 +62,11 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
             WindowSize{byte(0) << 8 | byte(1), byte(2) << 8 | byte(3)};
       }
       break;
+    case TELNET_EV_IAC:
+      // Erase Character is the Backspace key of a client that sends its
+      // editing keys as commands (a line-mode telnet); the keys see a BS.
+      if (event.iac.cmd == TELNET_EC && data_) data_->push_back('\b');
+      break;
     case TELNET_EV_ERROR:
       broken_ = true;
       break;

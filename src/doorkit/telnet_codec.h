@@ -10,7 +10,8 @@
 // (RFC 1143). Commands and subnegotiations are taken out of the data, also
 // when they are split across reads; IAC IAC is the data byte 0xFF, and
 // every 0xFF sent is doubled. CR NUL and CR LF stay in the data: the key
-// decoder takes each as one Enter.
+// decoder takes each as one Enter. The Erase Character command (IAC EC)
+// becomes a BS in the data.
 //
 // Pure: bytes in, data and bytes for the wire out.
 #pragma once

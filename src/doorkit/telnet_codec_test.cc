@@ -16,6 +16,7 @@ constexpr char kWill = '\xFB';
 constexpr char kSb = '\xFA';
 constexpr char kSe = '\xF0';
 constexpr char kNop = '\xF1';
+constexpr char kEc = '\xF7';
 constexpr char kBinary = 0, kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31,
                kLinemode = 34;
 
@@ -65,15 +66,16 @@ TEST(TelnetCodecTest, OffersAndAnswersWithoutLoops) {
 }
 
 // Commands and subnegotiations leave the data whole wherever the reads
-// split them; IAC IAC is the byte 0xFF, CR NUL and CR LF stay as they are.
+// split them; IAC IAC is the byte 0xFF, CR NUL and CR LF stay as they are,
+// and Erase Character is a BS.
 TEST(TelnetCodecTest, CommandsLeaveTheDataInAnySplit) {
   const std::string stream =
-      "ab" + std::string{kIac, kNop} + "c" +
+      "ab" + std::string{kIac, kNop} + "cx" + std::string{kIac, kEc} +
       std::string{kIac, kSb, kNaws, 0, 80, 0, 24, kIac, kSe} + "d" +
       std::string{kIac, kIac} + "e\r" + std::string(1, '\0') + "f\r\n" +
       Cmd(kDo, kSga) + std::string{kIac, kSb, kTtype, 0, 'x', kIac, kSe} + "g";
   const std::string data =
-      "abcd\xFF"
+      "abcx\bd\xFF"
       "e\r" +
       std::string(1, '\0') + "f\r\ng";
   for (std::size_t split = 0; split <= stream.size(); ++split) {

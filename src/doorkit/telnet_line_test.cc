@@ -32,7 +32,7 @@ TEST(TelnetLineTest, NegotiationEndsAfterOneRound) {
                  static_cast<char>(kSb) + std::string{31, 0, 100, 0, 30} +
                  kIac + static_cast<char>(kSe));
   caller.Type("k");
-  EXPECT_EQ(caller.door().GetKey(), 'k');
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('k'));
   caller.door().ShowText("hello");
   caller.TakeReceived();
   caller.door().PauseTenths(5);  // the answers have time to go both ways
@@ -59,9 +59,10 @@ TEST(TelnetLineTest, SplitCommandsAndEscapedBytes) {
                           static_cast<char>(kNop) + kIac + kIac + "\r");
   caller.SendRawAt(7, std::string(1, '\0') + "z\r\n!");
   std::string keys;
-  for (int i = 0; i < 6; ++i) keys += static_cast<char>(caller.door().GetKey());
+  for (int i = 0; i < 6; ++i)
+    keys += static_cast<char>(caller.door().GetKey().code);
   EXPECT_EQ(keys, "ab\xFF\rz\r");
-  EXPECT_EQ(caller.door().GetKey(), '!');  // CR LF was one Enter too
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('!'));  // CR LF was one Enter too
   // What the door sends with 0xFF in it arrives as that byte.
   caller.TakeReceived();
   caller.door().ShowText("x\xFFy");
@@ -77,18 +78,18 @@ TEST(TelnetLineTest, FlushingInputKeepsTheCommandsWhole) {
   {
     TestCaller caller({.telnet = true});
     caller.SendRaw("x" + sb + std::string(1, '\0'));
-    EXPECT_EQ(caller.door().GetKey(), 'x');
+    EXPECT_EQ(caller.door().GetKey(), Key::Char('x'));
     caller.SendRaw(std::string{80, 0, 24} + se);
     caller.door().FlushInput();
     caller.Type("k");
-    EXPECT_EQ(caller.door().GetKey(), 'k');
+    EXPECT_EQ(caller.door().GetKey(), Key::Char('k'));
   }
   {
     TestCaller caller({.telnet = true});
     caller.SendRaw(sb + std::string(1, '\0') + "P");
     caller.door().FlushInput();
     caller.SendRaw(std::string{0, 24} + se + "k");
-    EXPECT_EQ(caller.door().GetKey(), 'k');
+    EXPECT_EQ(caller.door().GetKey(), Key::Char('k'));
   }
 }
 
@@ -102,7 +103,7 @@ TEST(TelnetLineTest, HangUpIsALostCarrier) {
 TEST(TelnetLineTest, UtfEightCallerOnTelnet) {
   TestCaller caller({.utf8 = true, .telnet = true});
   caller.SendRaw("\xC3" + Cmd(kWill, 3) + "\xA9");
-  EXPECT_EQ(caller.door().GetKey(), 0x82);
+  EXPECT_EQ(caller.door().GetKey(), Key::Char(0x82));
   caller.door().ShowText("\x82\xC9");
   EXPECT_EQ(caller.Row(1), "é╔");
 }

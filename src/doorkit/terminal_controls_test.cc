@@ -91,16 +91,19 @@ TEST(TerminalControlsTest, TypedControlsAreRefusedAtEveryPrompt) {
 TEST(TerminalControlsTest, ChatPassesNoControlKeysOn) {
   TestCaller caller;
   caller.keyboard().PressExtended(scan::kF10);
-  caller.TypeAt(1, "hi\x1b]0;x\a\x1b[2J");
-  caller.PressAt(2, "yo\a\x1b\b!");
+  caller.TypeAt(1, "hi\x1b]0;x\a\x1b[2J\x1b[A");
+  caller.PressAt(2, "yo\a\x1b\b" + std::string("\0K", 2) + "!");
   caller.PressAt(3, std::string("\0", 1) + char(scan::kF10));
   caller.TypeAt(4, "k");
   std::string row;
   caller.waiter().Schedule(Millis(caller.clock().Now()) + 2500,
                            [&] { row = caller.Row(2); });
   caller.TakeReceived();
-  EXPECT_EQ(caller.door().GetKey(), 'k');
-  EXPECT_EQ(row, "hi]0;x[2Jy!");  // BS went back over the o
+  EXPECT_EQ(caller.door().GetKey(), Key::Char('k'));
+  // ESC [ 2 J is a whole sequence that names no key, and neither the
+  // caller's Up nor the sysop's Left is a character; BS went back over the
+  // o.
+  EXPECT_EQ(row, "hi]0;xy!");
   std::string sent = WithoutKitSequences(caller.Received());
   EXPECT_EQ(sent.find_first_of("\x1b\a"), std::string::npos);
 }

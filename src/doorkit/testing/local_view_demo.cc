@@ -22,6 +22,7 @@
 namespace {
 
 using murivane::doorkit::DoorKit;
+using murivane::doorkit::Key;
 using murivane::doorkit::NumText;
 
 std::string Hex(std::uint8_t b) {
@@ -42,13 +43,13 @@ int Run(DoorKit& kit) {
   kit.ShowLine("\xC9\xCD\xBB \xB0\xB1\xB2 \x01");
   for (;;) {
     kit.ShowText("Key: ");
-    std::uint8_t k = kit.GetKey();
-    if (k == 0) {
-      kit.ShowLine("extended " + Hex(kit.GetKey()));
+    const Key k = kit.GetKey();
+    if (k.extended) {
+      kit.ShowLine("extended " + Hex(k.code));
       continue;
     }
-    kit.ShowLine("char " + NumText(k));
-    if (k == 'q') return 0;
+    kit.ShowLine("char " + NumText(k.code));
+    if (k.code == 'q') return 0;
   }
 }
 

@@ -24,7 +24,8 @@ std::optional<EditAction> Look(const std::array<KeyEntry, N>& table,
   return std::nullopt;
 }
 
-// Extended keys of the local keyboard, by scan code.
+// Extended keys, from the sysop's keyboard or the caller's terminal, by scan
+// code.
 constexpr std::array<KeyEntry, 16> kExtended{{
     {scan::kUp, A::kUp},
     {scan::kDown, A::kDown},
@@ -101,24 +102,24 @@ constexpr std::array<KeyEntry, 7> kEditing{{
     {0x1B, A::kAskThrowAway},
 }};
 
+// The second key of a prefix, looked up in `table`; an extended key there
+// is no second key the table knows.
+template <std::size_t N>
+EditKey SecondKey(const std::array<KeyEntry, N>& table,
+                  const std::function<doorkit::Key()>& nextKey) {
+  const doorkit::Key second = nextKey();
+  if (second.extended) return EditKey{A::kInvalid, 0};
+  return EditKey{Look(table, second.code).value_or(A::kInvalid), second.code};
+}
+
 // Steps 1 to 3: the prefix and table maps. No value: not claimed.
 std::optional<EditKey> MapPrefixesAndTables(
     std::uint8_t key, bool keypadMode,
-    const std::function<std::uint8_t()>& nextKey) {
-  if (key == 0) {
-    std::uint8_t code = nextKey();
-    return EditKey{Look(kExtended, code).value_or(A::kInvalid), code};
-  }
-  if (keypadMode && key == '5') {
-    std::uint8_t second = nextKey();
-    return EditKey{Look(kKeypadFive, second).value_or(A::kInvalid), second};
-  }
+    const std::function<doorkit::Key()>& nextKey) {
+  if (keypadMode && key == '5') return SecondKey(kKeypadFive, nextKey);
   if (keypadMode)
     if (auto action = Look(kKeypad, key)) return EditKey{*action, key};
-  if (key == Ctrl('Q')) {
-    std::uint8_t second = nextKey();
-    return EditKey{Look(kCtrlQ, second).value_or(A::kInvalid), second};
-  }
+  if (key == Ctrl('Q')) return SecondKey(kCtrlQ, nextKey);
   if (auto action = Look(kControl, key)) return EditKey{*action, key};
   return std::nullopt;
 }
@@ -130,7 +131,6 @@ std::string AcceptedEditKeys(const CommandKeys& commands) {
   for (int c = 0x20; c <= 0x7E; ++c)
     if (c != '`' && c != '~') keys += static_cast<char>(c);
   keys += "\r\b";
-  keys += '\0';
   for (int c = 0x80; c <= 0x9A; ++c) keys += static_cast<char>(c);
   for (int c = 0xA0; c <= 0xA8; ++c) keys += static_cast<char>(c);
   keys += static_cast<char>(0xAD);
@@ -143,18 +143,26 @@ std::string AcceptedEditKeys(const CommandKeys& commands) {
   return keys;
 }
 
-EditKey MapEditKey(std::uint8_t key, bool keypadMode,
+std::string AcceptedEditScans() {
+  std::string scans;
+  for (const KeyEntry& e : kExtended) scans += static_cast<char>(e.key);
+  return scans;
+}
+
+EditKey MapEditKey(doorkit::Key key, bool keypadMode,
                    const CommandKeys& commands,
-                   const std::function<std::uint8_t()>& nextKey) {
+                   const std::function<doorkit::Key()>& nextKey) {
+  if (key.extended)
+    return {Look(kExtended, key.code).value_or(A::kInvalid), key.code};
   std::optional<EditKey> mapped =
-      MapPrefixesAndTables(key, keypadMode, nextKey);
-  std::uint8_t value = mapped ? mapped->key : key;
+      MapPrefixesAndTables(key.code, keypadMode, nextKey);
+  std::uint8_t value = mapped ? mapped->key : key.code;
   // The command keys win over whatever the key would otherwise do.
   if (value == commands.fore) return {A::kPickForeground, value};
   if (value == commands.back) return {A::kPickBackground, value};
   if (value == commands.special) return {A::kPickSpecial, value};
   if (mapped) return *mapped;
-  return {Look(kEditing, key).value_or(A::kType), key};
+  return {Look(kEditing, key.code).value_or(A::kType), key.code};
 }
 
 }  // namespace murivane::wall

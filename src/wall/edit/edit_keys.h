@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "doorkit/key.h"
+
 namespace murivane::wall {
 
 enum class EditAction : std::uint8_t {
@@ -48,7 +50,8 @@ struct CommandKeys {
 };
 
 // A decoded key: the action and the key value it came from (the scan code
-// for an extended key, the second key after a prefix).
+// for an extended key, the second key after a prefix, zero when that was an
+// extended key).
 struct EditKey {
   EditAction action = EditAction::kInvalid;
   std::uint8_t key = 0;
@@ -59,15 +62,21 @@ inline constexpr std::uint8_t Ctrl(char letter) {
   return static_cast<std::uint8_t>(letter - '@');
 }
 
-// The keys the full-screen editor reads, in the order they are offered to
-// the key reader; every other key is refused with a beep before it reaches
-// MapEditKey.
+// The characters the full-screen editor reads, in the order they are
+// offered to the key reader, which takes extended keys besides; every other
+// character is refused with a beep before it reaches MapEditKey.
 std::string AcceptedEditKeys(const CommandKeys& commands);
 
+// The scan codes of the extended keys the full-screen editor reads; the key
+// reader refuses every other extended key.
+std::string AcceptedEditScans();
+
 // Turns `key` into an action. `nextKey` reads the key that follows a
-// prefix (NUL, Ctrl-Q, and keypad 5 while `keypadMode` is on).
-EditKey MapEditKey(std::uint8_t key, bool keypadMode,
+// prefix (Ctrl-Q, and keypad 5 while `keypadMode` is on). The command keys
+// are characters: an extended key never opens a picker, whatever letter its
+// scan code is.
+EditKey MapEditKey(doorkit::Key key, bool keypadMode,
                    const CommandKeys& commands,
-                   const std::function<std::uint8_t()>& nextKey);
+                   const std::function<doorkit::Key()>& nextKey);
 
 }  // namespace murivane::wall

@@ -14,14 +14,19 @@ using A = EditAction;
 using testing::CtrlKey;
 namespace scan = doorkit::scan;
 
-// Maps the first key of `keys`; prefixes read the rest.
+// Maps the first key of `keys` (a NUL and a scan code for an extended
+// key); prefixes read the rest.
 EditKey Map(const std::string& keys, bool keypad,
             const CommandKeys& commands = {}) {
-  std::size_t at = 1;
-  auto next = [&]() -> std::uint8_t {
-    return at < keys.size() ? static_cast<std::uint8_t>(keys[at++]) : 0xEE;
+  std::size_t at = 0;
+  auto next = [&]() -> doorkit::Key {
+    if (at >= keys.size()) return doorkit::Key::Char(0xEE);
+    const auto b = static_cast<std::uint8_t>(keys[at++]);
+    if (b != 0) return doorkit::Key::Char(b);
+    return doorkit::Key::Scan(static_cast<std::uint8_t>(keys.at(at++)));
   };
-  return MapEditKey(static_cast<std::uint8_t>(keys[0]), keypad, commands, next);
+  const doorkit::Key first = next();
+  return MapEditKey(first, keypad, commands, next);
 }
 
 std::string Ext(std::uint8_t code) { return std::string(1, '\0') + char(code); }
@@ -91,6 +96,8 @@ TEST(EditKeys, MapsEveryTableAndPrefix) {
       {Q('C'), false, A::kNoEffect},
       {std::string{char(CtrlKey('Q')), 'q'}, false, A::kInvalid},
       {std::string{char(CtrlKey('Q')), 'Z'}, false, A::kInvalid},
+      {std::string(1, CtrlKey('Q')) + Ext(scan::kEnd), false, A::kInvalid},
+      {"5" + Ext(scan::kLeft), true, A::kInvalid},
       {"\b", false, A::kBackspace},
       {"\r", false, A::kEnter},
       {std::string(1, CtrlKey('N')), false, A::kToggleKeypad},
@@ -110,9 +117,11 @@ TEST(EditKeys, MapsEveryTableAndPrefix) {
 }
 
 TEST(EditKeys, CommandKeysWinOnTheKeyValue) {
-  // The key value of an extended key is its scan code: "H" is Up's.
+  // Command keys are characters: Up, whose scan code is an "H", moves up
+  // whatever the caller's keys are, and H opens the picker.
   CommandKeys h{'H', '|', '\\'};
-  EXPECT_EQ(Map(Ext(scan::kUp), false, h), (EditKey{A::kPickForeground, 'H'}));
+  EXPECT_EQ(Map(Ext(scan::kUp), false, h), (EditKey{A::kUp, scan::kUp}));
+  EXPECT_EQ(Map("H", false, h), (EditKey{A::kPickForeground, 'H'}));
   CommandKeys order{'x', 'x', 'x'};
   EXPECT_EQ(Map("x", false, order).action, A::kPickForeground);
   CommandKeys keypadDigit{'~', '8', '\\'};
@@ -122,12 +131,12 @@ TEST(EditKeys, CommandKeysWinOnTheKeyValue) {
 
 TEST(EditKeys, AcceptedSetRefusesBackquoteAndTilde) {
   const std::string plain = AcceptedEditKeys({'#', '|', '\\'});
+  // A caller's NUL is no character; extended keys are taken besides.
   for (char refused : {'`', '~', char(0x9B), char(0xA9), char(0xAC),
-                       char(CtrlKey('B')), char(0xDB)})
+                       char(CtrlKey('B')), char(0xDB), '\0'})
     EXPECT_EQ(plain.find(refused), std::string::npos) << int(refused);
-  for (char taken :
-       {' ', '}', '\r', '\b', '\0', char(0x80), char(0x9A), char(0xA0),
-        char(0xA8), char(0xAD), char(CtrlKey('N')), '\x1B'})
+  for (char taken : {' ', '}', '\r', '\b', char(0x80), char(0x9A), char(0xA0),
+                     char(0xA8), char(0xAD), char(CtrlKey('N')), '\x1B'})
     EXPECT_NE(plain.find(taken), std::string::npos) << int(taken);
   // A caller's command key is accepted even when it is refused as text.
   EXPECT_NE(AcceptedEditKeys({}).find('~'), std::string::npos);

@@ -18,10 +18,11 @@ bool EditLines::Run() {
     return LineModeEditor(kit_, buffer_, user_).Run();
   const CommandKeys commands{user_.foreKey, user_.backKey, user_.specialKey};
   const std::string accepted = AcceptedEditKeys(commands);
+  const std::string scans = AcceptedEditScans();
   buffer_.Start();
   PlaceCursor();
   while (buffer_.state().outcome == EditOutcome::kEditing) {
-    const std::uint8_t key = kit_.GetKeyFrom(accepted, false);
+    const doorkit::Key key = kit_.GetKeyOrExtended(accepted, false, scans);
     const EditKey edit = MapEditKey(key, buffer_.state().keypadMode, commands,
                                     [this] { return kit_.GetKey(); });
     if (!CarryOut(buffer_, edit)) Answer(edit.action);

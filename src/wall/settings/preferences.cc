@@ -145,13 +145,12 @@ int DrawPreferences(doorkit::DoorKit& kit, const store::UserRecord& user,
 }
 
 // A new command key: any character but the terminal controls, which would
-// act on the caller's terminal wherever the key is shown; an extended key
-// (NUL and its scan code) is no character either. Refused keys beep.
+// act on the caller's terminal wherever the key is shown; an extended key is
+// no character either. Refused keys beep.
 std::uint8_t ReadCommandKey(doorkit::DoorKit& kit) {
   for (;;) {
-    const std::uint8_t key = kit.GetKey();
-    if (!base::IsTerminalControl(key)) return key;
-    if (key == 0 && kit.KeyWaiting()) kit.GetKey();
+    const doorkit::Key key = kit.GetKey();
+    if (!key.extended && !base::IsTerminalControl(key.code)) return key.code;
     kit.Beep();
   }
 }

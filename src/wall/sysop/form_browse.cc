@@ -23,15 +23,18 @@ int Moved(Move move, int value, int first, int last) {
   return value;
 }
 
-std::optional<Move> MoveForKey(doorkit::DoorKit& kit, std::uint8_t key,
+std::string ScansOf(std::span<const KeyMove> arrows) {
+  std::string scans;
+  for (const KeyMove& k : arrows) scans += static_cast<char>(k.scan);
+  return scans;
+}
+
+std::optional<Move> MoveForKey(doorkit::Key key,
                                std::span<const KeyMove> arrows) {
-  if (key == '.') return Move::kNext;
-  if (key == ',') return Move::kPrevious;
-  if (key != 0) return std::nullopt;
-  const std::uint8_t code = kit.GetKey();
+  if (key.Is('.')) return Move::kNext;
+  if (key.Is(',')) return Move::kPrevious;
   for (const KeyMove& k : arrows)
-    if (k.scan == code) return k.move;
-  kit.Beep();
+    if (key.IsScan(k.scan)) return k.move;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "doorkit/door_kit.h"
@@ -31,10 +32,13 @@ inline constexpr KeyMove kBrowseArrows[] = {
     {doorkit::scan::kHome, Move::kFirst},
     {doorkit::scan::kEnd, Move::kLast}};
 
-// The move of `key`: "." the next, "," the one before; after a NUL the
-// extended key is read and looked up in `arrows`, and one that is not
-// there beeps. None for any other key.
-std::optional<Move> MoveForKey(doorkit::DoorKit& kit, std::uint8_t key,
+// The scan codes of `arrows`, for the key reader, which refuses every
+// other extended key.
+std::string ScansOf(std::span<const KeyMove> arrows);
+
+// The move of `key`: "." the next, "," the one before, an extended key
+// the one `arrows` gives it. None for any other key.
+std::optional<Move> MoveForKey(doorkit::Key key,
                                std::span<const KeyMove> arrows);
 
 // Moves through first..last, going round at both ends.

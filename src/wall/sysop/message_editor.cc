@@ -23,8 +23,8 @@ constexpr int kSeparatorRow = 19;
 constexpr int kPromptRow = 23;
 constexpr int kQuestionRow = 24;
 constexpr std::uint8_t kEsc = 27;
-// The keys of the command line; NUL starts an extended key.
-constexpr std::string_view kCommandKeys = "0123456789ADRTM,.\0\x1B\r"sv;
+// The keys of the command line; the arrows are read besides.
+constexpr std::string_view kCommandKeys = "0123456789ADRTM,.\x1B\r"sv;
 
 enum Field { kAuthor = 1, kSignature, kAnonymous, kText, kMore };
 
@@ -84,8 +84,8 @@ class MessageEditor {
   void ShowLines(int skip);
   void Gone();
   void ShowMoreMark();
-  std::uint8_t Prompt();
-  void Answer(std::uint8_t key);
+  doorkit::Key Prompt();
+  void Answer(doorkit::Key key);
   void ManualEntry(std::uint8_t digit);
   void EditText();
   void ToggleAnonymous();
@@ -118,8 +118,8 @@ bool MessageEditor::Run() {
     if (!skipShow_) ShowPost();
     skipShow_ = false;
     if (post_.number == 0) break;  // emptied meanwhile by another node
-    const std::uint8_t key = Prompt();
-    if (key == kEsc) break;
+    const doorkit::Key key = Prompt();
+    if (key.Is(kEsc)) break;
     Answer(key);
   }
   return changed_;
@@ -259,27 +259,26 @@ void MessageEditor::ShowMoreMark() {
   Piece(kit_, 2, "ore");
 }
 
-std::uint8_t MessageEditor::Prompt() {
+doorkit::Key MessageEditor::Prompt() {
   kit_.SetFore(11);
   kit_.MoveCursor(4, kPromptRow);
   kit_.ShowText(doorkit::NumText(current_));
   kit_.ClearToEnd();
   kit_.MoveCursor(4, kPromptRow);
-  return kit_.GetKeyFrom(kCommandKeys, true);
+  return kit_.GetKeyOrExtended(kCommandKeys, true, ScansOf(kBrowseArrows));
 }
 
-void MessageEditor::Answer(std::uint8_t key) {
-  if (key >= '0' && key <= '9') {
-    ManualEntry(key);
+void MessageEditor::Answer(doorkit::Key key) {
+  if (std::optional<Move> move = MoveForKey(key, kBrowseArrows)) {
+    current_ = Moved(*move, current_, 1, wall_.postCount());
     return;
   }
-  switch (key) {
-    case 0:
-    case '.':
-    case ',':
-      if (std::optional<Move> move = MoveForKey(kit_, key, kBrowseArrows))
-        current_ = Moved(*move, current_, 1, wall_.postCount());
-      return;
+  if (key.extended) return;
+  if (key.code >= '0' && key.code <= '9') {
+    ManualEntry(key.code);
+    return;
+  }
+  switch (key.code) {
     case '\r':
       EditText();
       return;
@@ -291,7 +290,7 @@ void MessageEditor::Answer(std::uint8_t key) {
       return;
     default:
       for (const Deletion& how : kDeletions)
-        if (how.key == key) Delete(how);
+        if (how.key == key.code) Delete(how);
   }
 }
 

@@ -327,8 +327,9 @@ TEST_F(MessageEditorTest, ThePostShownDeletedElsewhereGivesWayToTheNewLast) {
     store::WallData other(dir);
     EXPECT_TRUE(other.RemovePost(other.RefOf(3)));
   };
-  // The last post, then a key that shows the post again, then Esc.
-  EXPECT_FALSE(Run({kEnd, kF1, kEsc}));
+  // The last post, then a number of no post, which shows the post again,
+  // then Esc.
+  EXPECT_FALSE(Run({kEnd, "9\r", kEsc}));
   ASSERT_EQ(seen.size(), 3u);  // the editor was still open for Esc
   EXPECT_EQ(seen[2][2], "Message # 2     written on 7/2/96");
   EXPECT_EQ(Read<store::PostHeader>(store::names::kMsgs).size(), 2u);

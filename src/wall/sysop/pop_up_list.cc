@@ -7,8 +7,8 @@
 namespace murivane::wall {
 namespace {
 
-// Enter, "." and ",", and NUL, which comes before an extended key.
-constexpr std::string_view kListKeys("\0\r.,", 4);
+// Enter, "." and ","; the list's arrows besides.
+constexpr std::string_view kListKeys("\r.,");
 
 void ShowItem(doorkit::DoorKit& kit, ListPlace at, std::string_view name,
               int i) {
@@ -27,13 +27,14 @@ void PopUpList(doorkit::DoorKit& kit, ListPlace at,
   kit.SetColours(1, 7);
   for (int i = 0; i <= last; ++i)
     ShowItem(kit, at, names[static_cast<std::size_t>(i)], i);
+  const std::string scans = ScansOf(arrows);
   int value = std::clamp(start, 0, last);  // a damaged record may hold more
   for (;;) {
     kit.SetColours(7, 4);
     ShowItem(kit, at, names[static_cast<std::size_t>(value)], value);
-    const std::uint8_t key = kit.GetKeyFrom(kListKeys, true);
-    if (key == '\r') break;
-    const std::optional<Move> move = MoveForKey(kit, key, arrows);
+    const doorkit::Key key = kit.GetKeyOrExtended(kListKeys, true, scans);
+    if (key.Is('\r')) break;
+    const std::optional<Move> move = MoveForKey(key, arrows);
     if (!move) continue;
     kit.SetColours(1, 7);
     ShowItem(kit, at, names[static_cast<std::size_t>(value)], value);

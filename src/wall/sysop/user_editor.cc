@@ -37,8 +37,9 @@ constexpr int kMessageRow = 24;
 constexpr int kPopUpBottom = 18;
 constexpr int kBlankAfterColour = 9;
 
-constexpr auto kBrowserKeys = "0123456789ND,.\0\r\x1B"sv;
-constexpr auto kFieldKeys = ",.\0\r\x1B"sv;
+// The arrows of each are read besides.
+constexpr auto kBrowserKeys = "0123456789ND,.\r\x1B"sv;
+constexpr auto kFieldKeys = ",.\r\x1B"sv;
 constexpr auto kAnswerKeys = "YN \r"sv;
 
 // What a command key may be: the keys a caller's terminal can send without
@@ -119,20 +120,20 @@ bool UserEditor::Run() {
     Refresh();
     if (wall_.userCount() == 0) return changed_;
     ShowCurrent();
-    const std::uint8_t key = kit_.GetKeyFrom(kBrowserKeys, true);
-    if (key == kEscape) return changed_;
-    if (std::isdigit(key)) {
-      ManualEntry(key);
-    } else if (key == kCr) {
+    const doorkit::Key key =
+        kit_.GetKeyOrExtended(kBrowserKeys, true, ScansOf(kBrowseArrows));
+    if (key.Is(kEscape)) return changed_;
+    if (!key.extended && std::isdigit(key.code)) {
+      ManualEntry(key.code);
+    } else if (key.Is(kCr)) {
       EditFields();
-    } else if (key == 'D') {
+    } else if (key.Is('D')) {
       Delete();
       // Only a session without a record of its own can empty the list.
       if (wall_.userCount() == 0) return changed_;
-    } else if (key == 'N') {
+    } else if (key.Is('N')) {
       NameSearch();
-    } else if (std::optional<Move> move =
-                   MoveForKey(kit_, key, kBrowseArrows)) {
+    } else if (std::optional<Move> move = MoveForKey(key, kBrowseArrows)) {
       current_ = Moved(*move, current_, 1, wall_.userCount());
     }
   }
@@ -337,15 +338,16 @@ void UserEditor::EditFields() {
   for (;;) {
     const FieldPlace& at = PlaceOf(field);
     kit_.MoveCursor(at.column, at.row);
-    const std::uint8_t key = kit_.GetKeyFrom(kFieldKeys, true);
-    if (key == kEscape) return;
-    if (key == kCr) {
+    const doorkit::Key key =
+        kit_.GetKeyOrExtended(kFieldKeys, true, ScansOf(kFieldArrows));
+    if (key.Is(kEscape)) return;
+    if (key.Is(kCr)) {
       const UserRecord before = u;
       EditField(u, field, openedLastRead);
       if (u != before && !Store(before, u)) return;
       kit_.SetColours(14, 0);
       ShowField(u, field);
-    } else if (std::optional<Move> move = MoveForKey(kit_, key, kFieldArrows)) {
+    } else if (std::optional<Move> move = MoveForKey(key, kFieldArrows)) {
       field = Moved(*move, field, 1, kFieldCount);
     }
   }

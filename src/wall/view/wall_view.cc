@@ -1,9 +1,9 @@
 #include "wall/view/wall_view.h"
 
-#include <cctype>
 #include <optional>
 #include <span>
 
+#include "doorkit/scan_codes.h"
 #include "store/post_lines.h"
 #include "store/wall_lock.h"
 #include "wall/screen/coloured_text.h"
@@ -70,13 +70,27 @@ void WallView::ViewPrompt(int current, int next, bool forward) {
   kit_.ShowText(".");
 }
 
+// A key at the prompt, as a character: any character goes on in the
+// direction of viewing; the cursor keys that page go down the wall as F
+// does (so in the usual forward viewing Down and PgDn are Space) and up it
+// as R does. Other extended keys are refused.
+std::uint8_t WallView::PagingKey() {
+  namespace scan = doorkit::scan;
+  static constexpr char kPagingScans[] = {scan::kDown, scan::kPgDn, scan::kUp,
+                                          scan::kPgUp};
+  const doorkit::Key key = kit_.GetKeyOrExtended(
+      "", true, std::string_view(kPagingScans, sizeof kPagingScans));
+  if (!key.extended) return key.code;
+  return key.IsScan(scan::kDown) || key.IsScan(scan::kPgDn) ? 'F' : 'R';
+}
+
 void WallView::ViewWall(int first) {
   int current = first, next = first;
   bool forward = true;
   for (;;) {
     ShowPage(next, &current);
     ViewPrompt(current, next, forward);
-    std::uint8_t key = static_cast<std::uint8_t>(std::toupper(kit_.GetKey()));
+    const std::uint8_t key = PagingKey();
     if (key == 27) break;
     if (key == 'F') forward = true;
     if (key == 'R') forward = false;

@@ -28,6 +28,7 @@ class WallView {
  private:
   void ShowColouredLine(std::string_view text, std::string_view colours);
   void ViewPrompt(int current, int next, bool forward);
+  std::uint8_t PagingKey();
 
   doorkit::DoorKit& kit_;
   store::WallData& wall_;

@@ -84,6 +84,29 @@ TEST_F(WallViewTest, PagingForwardAndBack) {
   EXPECT_EQ(wall->CurrentUser()->lastRead, 12);
 }
 
+TEST_F(WallViewTest, CursorKeysPageOneWholePageEach) {
+  std::vector<PostSpec> posts(12, PostSpec{1, 3, kCallDay});
+  WriteWall(Users(1), posts);
+  Enter("User 1");
+  std::vector<std::string> firsts;
+  caller->waiter().OnWait([&] {
+    if (firsts.empty() || firsts.back() != caller->Row(3))
+      firsts.push_back(caller->Row(3));
+  });
+  // Down and PgDn page on, Up pages back, Left has no use here.
+  caller->TypeAt(1, "\x1b[B");
+  caller->TypeAt(2, "\x1b[6");  // PgDn's bytes arriving apart
+  caller->TypeAt(2.1, "~");
+  caller->TypeAt(3, "\x1b[A");
+  caller->TypeAt(4, "\x1b[D");
+  caller->TypeAt(5, "\x1b");
+  View().ViewWall(1);
+  EXPECT_EQ(firsts, (std::vector<std::string>{"  p1 1", "  p6 1", "  p11 1",
+                                              "  p6 1"}));
+  EXPECT_EQ(wall->CurrentUser()->lastRead, 12);
+  EXPECT_EQ(caller->bells(), 1);
+}
+
 TEST_F(WallViewTest, ReadFromANumberAndTheEmptyWall) {
   std::vector<PostSpec> posts(8, PostSpec{1, 1, kCallDay});
   WriteWall(Users(1), posts);
