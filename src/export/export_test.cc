@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/program_info.h"
 #include "export/screen_export.h"
 #include "store/presence.h"
 #include "store/testing/wall_fixture.h"
@@ -14,6 +15,8 @@ using store::names::kMsgTxt;
 const std::string kEsc = "\x1B";
 std::string Bars(std::size_t n) { return std::string(n, '\xC4'); }
 std::string Sgr(const char* codes) { return kEsc + "[0;" + codes + "m"; }
+// The bulletins' heading names the release that --version names.
+const std::string kTitle = "Murivane V" + std::string(base::ReleaseVersion());
 
 store::RandomSource Zero() {
   return [](unsigned) { return 0u; };
@@ -107,11 +110,11 @@ TEST_F(ExportTest, EmptyWall) {
   ASSERT_EQ(Run({}), 0);
   EXPECT_EQ(console, "Text and ANSI screens created.");
   std::string footerText = Bars(63) + "\xAF The System \xAE" + Bars(2);
-  EXPECT_EQ(File("MURIV.ASC"), "Murivane V1.40\r\n" + Bars(79) + "\r\n" +
+  EXPECT_EQ(File("MURIV.ASC"), kTitle + "\r\n" + Bars(79) + "\r\n" +
                                    "  Hey man, where's the Grafitti?\r\n" +
                                    footerText + "\r\n");
   EXPECT_EQ(File("MURIV.ANS"),
-            Sgr("1;40;36") + kEsc + "[2J" + kEsc + "[HMurivane V1.40\r\n" +
+            Sgr("1;40;36") + kEsc + "[2J" + kEsc + "[H" + kTitle + "\r\n" +
                 Sgr("1;40;37") + Bars(79) + "\r\n  " + Sgr("1;40;33") +
                 "Hey man, where's the Grafitti?\r\n" + Sgr("1;40;37") +
                 Bars(63) + "\xAF " + Sgr("1;40;31") + "The System" +
@@ -127,7 +130,7 @@ TEST_F(ExportTest, OnePostWithItsColoursAndFooter) {
                          {{"Hi", "\x4E\xFF"}, {"", ""}, {"x", "\xFF"}});
   ASSERT_EQ(Run({}), 0);
   std::string footer = Bars(70) + "\xAF Ann \xAE" + Bars(2);
-  EXPECT_EQ(File("MURIV.ASC"), "Murivane V1.40\r\n" + Bars(79) +
+  EXPECT_EQ(File("MURIV.ASC"), kTitle + "\r\n" + Bars(79) +
                                    "\r\n  Hi\r\n  \r\n  x\r\n" + footer +
                                    "\r\n");
   std::string ansi = File("MURIV.ANS");
@@ -187,12 +190,12 @@ TEST_F(ExportTest, HeaderAndFooterFiles) {
   ASSERT_EQ(Run({"-Htop", "-Fend"}), 0);
   std::string ansi = File("MURIV.ANS");
   EXPECT_EQ(ansi.rfind("TOP LINE\r\n" + std::string(255, 'w') + "\r\n" +
-                           Sgr("1;40;36") + "Murivane V1.40\r\n",
+                           Sgr("1;40;36") + kTitle + "\r\n",
                        0),
             0u);
   EXPECT_EQ(ansi.find(kEsc + "[2J"), std::string::npos);
   std::string text = File("MURIV.ASC");
-  EXPECT_EQ(text.rfind("Murivane V1.40\r\n", 0), 0u);
+  EXPECT_EQ(text.rfind(kTitle + "\r\n", 0), 0u);
   EXPECT_EQ(text.substr(text.size() - 9), "the end\r\n");
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
+#include "base/program_info.h"
 #include "export/colour_runs.h"
 #include "export/json_feed.h"
 #include "export/screen_export.h"
@@ -343,7 +344,7 @@ TEST_F(WebExportTest, FeedHoldsTheBulletinsPostsAndColours) {
   ASSERT_EQ(Run({"-L3", "-JFeed.Json"}), 0);
 
   json feed = json::parse(File("Feed.Json"));
-  EXPECT_EQ(feed["title"], "Murivane V1.40");
+  EXPECT_EQ(feed["title"], "Murivane V" + std::string(base::ReleaseVersion()));
   EXPECT_EQ(feed["bbs"], (json{{"name", "Home"}, {"address", "1:2/3"}}));
   ASSERT_EQ(feed["posts"].size(), 3u);
   EXPECT_EQ(feed["posts"][0]["author"], "A<n>");
