@@ -70,6 +70,10 @@ void AtomicFile::Commit() {
   if (std::rename(temp_.c_str(), path_.c_str()) != 0)
     store::IoFailure(base::IoResultFromErrno(errno), path_);
   done_ = true;
+  // The new name is on the disk only once its folder is flushed: until then
+  // a power cut brings the old output back, after the run said it was done.
+  if (int r = base::SyncDirectory(path_.parent_path()))
+    store::IoFailure(r, path_.parent_path());
 }
 
 }  // namespace murivane::exporter
