@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "base/program_info.h"
 #include "export/screen_export.h"
@@ -31,12 +32,11 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
   const Case cases[] = {
       {{}, none},
       {{"-awall.ans", "-Tbull/wall.txt", "-htop", "-Fend", "-L3"},
-       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", "", {}}},
-      {{"-L0"}, none},
-      {{"-Lx"}, none},
-      {{"-L-4"}, none},
-      {{"-L12x"}, none},
-      {{"-L99999999999"}, none},
+       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", "", {}, ""}},
+      {{"-L007"}, {"MURIV.ANS", "MURIV.ASC", "", "", 7, "", "", "", {}, ""}},
+      // More than any wall holds: every post.
+      {{"-L99999999999"},
+       {"MURIV.ANS", "MURIV.ASC", "", "", INT_MAX, "", "", "", {}, ""}},
       {{"-L50", "-L7", "plain", "-Qzz", "-", "--x"},
        {"MURIV.ANS",
         "MURIV.ASC",
@@ -46,7 +46,8 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
         "",
         "",
         "",
-        {"plain", "-Qzz", "-", "--x"}}},
+        {"plain", "-Qzz", "-", "--x"},
+        ""}},
       // The web side's names keep their case; the others are upper-cased.
       {{"-wpub/Wall.html", "-JFeed.Json", "-sMine.css", "-aWall.ans"},
        {"WALL.ANS",
@@ -57,10 +58,19 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
         "pub/Wall.html",
         "Feed.Json",
         "Mine.css",
-        {}}},
-      {{"-W/var/www/Wall.html", "-W"}, none},
-      // -h is the header, here as everywhere: an empty one is none.
-      {{"-hTOP", "-h"}, none},
+        {},
+        ""}},
+      {{"-W/var/www/Wall.html", "-A/bbs/.wall"},
+       {"/BBS/.WALL",
+        "MURIV.ASC",
+        "",
+        "",
+        0,
+        "/var/www/Wall.html",
+        "",
+        "",
+        {},
+        ""}},
   };
   for (const Case& c : cases) {
     ExportOptions got = ParseExportOptions(c.args);
@@ -73,7 +83,44 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(got.jsonFeed, c.expected.jsonFeed);
     EXPECT_EQ(got.styleSheet, c.expected.styleSheet);
     EXPECT_EQ(got.ignored, c.expected.ignored);
+    EXPECT_EQ(got.problem, "") << c.args.front();
   }
+}
+
+// A known letter without its value, a name of a folder, or an -L that is no
+// whole number from 1 up: the first such parameter is the problem.
+TEST(ExportOptionsTest, AnOptionWithoutAUsableValueIsAProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"-A"}, "-A needs a name right after the letter, as in -AMURIV.ANS"},
+      {{"-a"}, "-a needs a name right after the letter, as in -aMURIV.ANS"},
+      {{"-T"}, "-T needs a name right after the letter, as in -TMURIV.ASC"},
+      {{"-h"}, "-h needs a name right after the letter, as in -hTOP"},
+      {{"-hTOP", "-F"}, "-F needs a name right after the letter, as in -FEND"},
+      {{"-W"}, "-W needs a name right after the letter, as in -Wwall.html"},
+      {{"-J"}, "-J needs a name right after the letter, as in -Jwall.json"},
+      {{"-S"}, "-S needs a name right after the letter, as in -Swall.css"},
+      {{"-W/var/www/"},
+       "-W/var/www/ names a folder, not a file; use a name as in -Wwall.html"},
+      {{"-Tbull/."},
+       "-Tbull/. names a folder, not a file; use a name as in -TMURIV.ASC"},
+      {{"-A.."},
+       "-A.. names a folder, not a file; use a name as in -AMURIV.ANS"},
+      {{"-L"}, "-L needs a number of posts from 1 up, as in -L20"},
+      {{"-L0"}, "-L0: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-Lx"}, "-Lx: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-L-4"}, "-L-4: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-L12x"}, "-L12x: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-L+3"}, "-L+3: -L takes a number of posts from 1 up, as in -L20"},
+      // The first one is told; a later good value does not mend it.
+      {{"-A", "-L0", "-AWALL.ANS"},
+       "-A needs a name right after the letter, as in -AMURIV.ANS"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseExportOptions(c.args).problem, c.problem) << c.args.front();
 }
 
 // Above every node number (1..250), never one that is held.
@@ -150,7 +197,7 @@ TEST_F(ExportTest, Ranges) {
     int first;
   };
   for (const Case& c : {Case{{}, 6}, Case{{"-L3"}, 8}, Case{{"-L50"}, 1},
-                        Case{{"-L0"}, 6}, Case{{"-Lx"}, 6}}) {
+                        Case{{"-L10"}, 1}, Case{{"-L9"}, 2}}) {
     ASSERT_EQ(Run(c.args), 0);
     std::string text = File("MURIV.ASC");
     int shown = 0;
@@ -161,6 +208,14 @@ TEST_F(ExportTest, Ranges) {
       shown += present;
     }
     EXPECT_EQ(std::count(text.begin(), text.end(), '\xAF'), shown);
+  }
+  // A count that is not one is refused, and the last run's bulletins stay.
+  const std::string before = File("MURIV.ASC");
+  for (const char* count : {"-L0", "-Lx"}) {
+    EXPECT_EQ(Run({count}), kUsageExit);
+    EXPECT_EQ(console.rfind(std::string(count) + ": -L takes", 0), 0u)
+        << console;
+    EXPECT_EQ(File("MURIV.ASC"), before);
   }
 }
 
@@ -217,6 +272,23 @@ TEST_F(ExportTest, LeavesOtherEntriesInInuseAndNoTemporaryFiles) {
                        "Inuse.Dat", "MURIV.ANS", "MsgTxt.Dat", "Msgs.Dat",
                        "OUT.TXT", "SysInfo.Dat", "Users.Dat", "Wall.Lck"}));
   EXPECT_NE(File("MURIV.ANS"), "old");
+}
+
+// "-A" alone once ended in a run-time I/O error with the exit code of a
+// busy file. It is a usage error now, found before the wall is touched.
+TEST_F(ExportTest, AnOptionWithoutItsNameIsAUsageError) {
+  WriteWall({User("A", today())}, {{1, 1, today()}},
+            store::NewSettings(today()));
+  EXPECT_EQ(Run({"-L2", "-A"}), kUsageExit);
+  EXPECT_EQ(console.rfind("-A needs a name right after the letter", 0), 0u)
+      << console;
+  EXPECT_NE(console.find("\nUsage: murivscr [-Aname] [-Tname] [-Hname] "
+                         "[-Fname] [-Ln] [-Wname]\n                [-Jname] "
+                         "[-Sname]\nSee murivscr --help.\n"),
+            std::string::npos)
+      << console;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "MURIV.ASC"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Inuse.Dat"));
 }
 
 TEST_F(ExportTest, BadInputGivesASoundResultOrAClearError) {

@@ -257,6 +257,11 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,
 int RunExporter(const std::vector<std::string>& args, store::DataDir& dir,
                 const store::RandomSource& random, std::string& console) {
   ExportOptions options = ParseExportOptions(args);
+  // Before anything is looked at, as --help.
+  if (!options.problem.empty()) {
+    console += UsageMessage(options.problem);
+    return kUsageExit;
+  }
   try {
     Registration registration(dir, random);
     Export(options, dir, random);
