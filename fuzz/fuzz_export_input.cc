@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/program_info.h"
 #include "export/export_options.h"
 #include "export/screen_export.h"
 #include "export/web_export.h"
@@ -97,9 +98,9 @@ void WebOutputsOf(const std::string& text) {
   wall::WallLists wall{settings, users, posts, sigs};
   exporter::WebPageWriter page(settings.ownSignature.bbsName,
                                exporter::StyleSheetText(pieces[1] + pieces[2]));
-  exporter::FeedWriter feed("Murivane V1.40", settings.ownSignature);
+  exporter::FeedWriter feed(base::ReleaseTitle(), settings.ownSignature);
   exporter::WebOutputs web(&page, &feed, wall);
-  web.Heading("Murivane V1.40");
+  web.Heading(base::ReleaseTitle());
   exporter::ForEachExportRow(
       wall, 1 << 30,
       [&](int n, store::PostLine& line) {

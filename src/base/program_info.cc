@@ -16,6 +16,10 @@ InfoRequest FindInfoRequest(std::span<const std::string> args, bool shortHelp) {
 // The build passes the project's version to this file alone.
 std::string_view ReleaseVersion() { return MURIVANE_VERSION; }
 
+std::string ReleaseTitle() {
+  return "Murivane V" + std::string(ReleaseVersion());
+}
+
 std::optional<int> AnswerInfoRequest(const ProgramInfo& program,
                                      std::span<const std::string> args,
                                      std::ostream& out) {

@@ -22,6 +22,10 @@ InfoRequest FindInfoRequest(std::span<const std::string> args, bool shortHelp);
 // The release of the programs, as the build names it ("1.41.0").
 std::string_view ReleaseVersion();
 
+// The heading of the door's screens, the bulletins, the web page and the
+// feed: the name and the same release as --version ("Murivane V1.41.0").
+std::string ReleaseTitle();
+
 struct ProgramInfo {
   std::string_view name;   // "murlink"
   std::string_view usage;  // the whole --help text, ending with a newline

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <string>
 
@@ -17,20 +18,25 @@ namespace {
 
 constexpr std::string_view kTempPattern = "XXXXXX";
 
-// Temporary files of `path` that exporters killed while writing left.
+// Temporary files of `path` that exporters killed while writing left. The
+// times come from the C library, whose time_t is 64 bits wide in every
+// build, not from the C++ library's file clock: Debian 12's 32-bit
+// libstdc++ keeps that in a 32-bit time_t, which ends in 2038.
 void RemoveLeftovers(const std::filesystem::path& path) {
   const std::string prefix = path.filename().string() + ".";
   std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
+  const std::time_t now = std::time(nullptr);
+  const auto leftAfter = std::chrono::seconds(AtomicFile::kLeftAfter).count();
   for (const auto& entry :
        std::filesystem::directory_iterator(path.parent_path(), ec)) {
     const std::string name = entry.path().filename().string();
     if (name.size() != prefix.size() + kTempPattern.size() ||
         !name.starts_with(prefix))
       continue;
-    std::error_code timeError;
-    const auto written = entry.last_write_time(timeError);
-    if (timeError || now - written < AtomicFile::kLeftAfter) continue;
+    struct stat status;
+    if (::lstat(entry.path().c_str(), &status) != 0 ||
+        now - status.st_mtime < leftAfter)
+      continue;
     auto [file, r] = base::File::Open(entry.path(), O_RDWR | O_NOFOLLOW);
     if (r == base::kIoOk && file.TryLock() == base::kIoOk)
       ::unlink(entry.path().c_str());
@@ -70,6 +76,10 @@ void AtomicFile::Commit() {
   if (std::rename(temp_.c_str(), path_.c_str()) != 0)
     store::IoFailure(base::IoResultFromErrno(errno), path_);
   done_ = true;
+  // The new name is on the disk only once its folder is flushed: until then
+  // a power cut brings the old output back, after the run said it was done.
+  if (int r = base::SyncDirectory(path_.parent_path()))
+    store::IoFailure(r, path_.parent_path());
 }
 
 }  // namespace murivane::exporter

@@ -1,7 +1,9 @@
 // An output file written under a temporary name beside its place and renamed
 // into place when complete and flushed, so that a BBS or a web server
 // showing it meanwhile never shows half of it, nor an empty one after a
-// power cut. Removed if it is never completed.
+// power cut; its folder is flushed after the rename, so that once Commit
+// returns a power cut leaves the new file. Removed if it is never
+// completed.
 //
 // The temporary file is `name.XXXXXX`, locked while it is written. One left
 // by an exporter that was killed is removed by the next exporter writing

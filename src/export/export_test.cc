@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
+#include "base/program_info.h"
 #include "export/screen_export.h"
 #include "store/presence.h"
 #include "store/testing/wall_fixture.h"
@@ -14,6 +16,8 @@ using store::names::kMsgTxt;
 const std::string kEsc = "\x1B";
 std::string Bars(std::size_t n) { return std::string(n, '\xC4'); }
 std::string Sgr(const char* codes) { return kEsc + "[0;" + codes + "m"; }
+// The bulletins' heading names the release that --version names.
+const std::string kTitle = "Murivane V" + std::string(base::ReleaseVersion());
 
 store::RandomSource Zero() {
   return [](unsigned) { return 0u; };
@@ -28,12 +32,11 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
   const Case cases[] = {
       {{}, none},
       {{"-awall.ans", "-Tbull/wall.txt", "-htop", "-Fend", "-L3"},
-       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", "", {}}},
-      {{"-L0"}, none},
-      {{"-Lx"}, none},
-      {{"-L-4"}, none},
-      {{"-L12x"}, none},
-      {{"-L99999999999"}, none},
+       {"WALL.ANS", "BULL/WALL.TXT", "TOP", "END", 3, "", "", "", {}, ""}},
+      {{"-L007"}, {"MURIV.ANS", "MURIV.ASC", "", "", 7, "", "", "", {}, ""}},
+      // More than any wall holds: every post.
+      {{"-L99999999999"},
+       {"MURIV.ANS", "MURIV.ASC", "", "", INT_MAX, "", "", "", {}, ""}},
       {{"-L50", "-L7", "plain", "-Qzz", "-", "--x"},
        {"MURIV.ANS",
         "MURIV.ASC",
@@ -43,7 +46,8 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
         "",
         "",
         "",
-        {"plain", "-Qzz", "-", "--x"}}},
+        {"plain", "-Qzz", "-", "--x"},
+        ""}},
       // The web side's names keep their case; the others are upper-cased.
       {{"-wpub/Wall.html", "-JFeed.Json", "-sMine.css", "-aWall.ans"},
        {"WALL.ANS",
@@ -54,10 +58,19 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
         "pub/Wall.html",
         "Feed.Json",
         "Mine.css",
-        {}}},
-      {{"-W/var/www/Wall.html", "-W"}, none},
-      // -h is the header, here as everywhere: an empty one is none.
-      {{"-hTOP", "-h"}, none},
+        {},
+        ""}},
+      {{"-W/var/www/Wall.html", "-A/bbs/.wall"},
+       {"/BBS/.WALL",
+        "MURIV.ASC",
+        "",
+        "",
+        0,
+        "/var/www/Wall.html",
+        "",
+        "",
+        {},
+        ""}},
   };
   for (const Case& c : cases) {
     ExportOptions got = ParseExportOptions(c.args);
@@ -70,7 +83,44 @@ TEST(ExportOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(got.jsonFeed, c.expected.jsonFeed);
     EXPECT_EQ(got.styleSheet, c.expected.styleSheet);
     EXPECT_EQ(got.ignored, c.expected.ignored);
+    EXPECT_EQ(got.problem, "") << c.args.front();
   }
+}
+
+// A known letter without its value, a name of a folder, or an -L that is no
+// whole number from 1 up: the first such parameter is the problem.
+TEST(ExportOptionsTest, AnOptionWithoutAUsableValueIsAProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"-A"}, "-A needs a name right after the letter, as in -AMURIV.ANS"},
+      {{"-a"}, "-a needs a name right after the letter, as in -aMURIV.ANS"},
+      {{"-T"}, "-T needs a name right after the letter, as in -TMURIV.ASC"},
+      {{"-h"}, "-h needs a name right after the letter, as in -hTOP"},
+      {{"-hTOP", "-F"}, "-F needs a name right after the letter, as in -FEND"},
+      {{"-W"}, "-W needs a name right after the letter, as in -Wwall.html"},
+      {{"-J"}, "-J needs a name right after the letter, as in -Jwall.json"},
+      {{"-S"}, "-S needs a name right after the letter, as in -Swall.css"},
+      {{"-W/var/www/"},
+       "-W/var/www/ names a folder, not a file; use a name as in -Wwall.html"},
+      {{"-Tbull/."},
+       "-Tbull/. names a folder, not a file; use a name as in -TMURIV.ASC"},
+      {{"-A.."},
+       "-A.. names a folder, not a file; use a name as in -AMURIV.ANS"},
+      {{"-L"}, "-L needs a number of posts from 1 up, as in -L20"},
+      {{"-L0"}, "-L0: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-Lx"}, "-Lx: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-L-4"}, "-L-4: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-L12x"}, "-L12x: -L takes a number of posts from 1 up, as in -L20"},
+      {{"-L+3"}, "-L+3: -L takes a number of posts from 1 up, as in -L20"},
+      // The first one is told; a later good value does not mend it.
+      {{"-A", "-L0", "-AWALL.ANS"},
+       "-A needs a name right after the letter, as in -AMURIV.ANS"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseExportOptions(c.args).problem, c.problem) << c.args.front();
 }
 
 // Above every node number (1..250), never one that is held.
@@ -107,11 +157,11 @@ TEST_F(ExportTest, EmptyWall) {
   ASSERT_EQ(Run({}), 0);
   EXPECT_EQ(console, "Text and ANSI screens created.");
   std::string footerText = Bars(63) + "\xAF The System \xAE" + Bars(2);
-  EXPECT_EQ(File("MURIV.ASC"), "Murivane V1.40\r\n" + Bars(79) + "\r\n" +
+  EXPECT_EQ(File("MURIV.ASC"), kTitle + "\r\n" + Bars(79) + "\r\n" +
                                    "  Hey man, where's the Grafitti?\r\n" +
                                    footerText + "\r\n");
   EXPECT_EQ(File("MURIV.ANS"),
-            Sgr("1;40;36") + kEsc + "[2J" + kEsc + "[HMurivane V1.40\r\n" +
+            Sgr("1;40;36") + kEsc + "[2J" + kEsc + "[H" + kTitle + "\r\n" +
                 Sgr("1;40;37") + Bars(79) + "\r\n  " + Sgr("1;40;33") +
                 "Hey man, where's the Grafitti?\r\n" + Sgr("1;40;37") +
                 Bars(63) + "\xAF " + Sgr("1;40;31") + "The System" +
@@ -127,7 +177,7 @@ TEST_F(ExportTest, OnePostWithItsColoursAndFooter) {
                          {{"Hi", "\x4E\xFF"}, {"", ""}, {"x", "\xFF"}});
   ASSERT_EQ(Run({}), 0);
   std::string footer = Bars(70) + "\xAF Ann \xAE" + Bars(2);
-  EXPECT_EQ(File("MURIV.ASC"), "Murivane V1.40\r\n" + Bars(79) +
+  EXPECT_EQ(File("MURIV.ASC"), kTitle + "\r\n" + Bars(79) +
                                    "\r\n  Hi\r\n  \r\n  x\r\n" + footer +
                                    "\r\n");
   std::string ansi = File("MURIV.ANS");
@@ -147,7 +197,7 @@ TEST_F(ExportTest, Ranges) {
     int first;
   };
   for (const Case& c : {Case{{}, 6}, Case{{"-L3"}, 8}, Case{{"-L50"}, 1},
-                        Case{{"-L0"}, 6}, Case{{"-Lx"}, 6}}) {
+                        Case{{"-L10"}, 1}, Case{{"-L9"}, 2}}) {
     ASSERT_EQ(Run(c.args), 0);
     std::string text = File("MURIV.ASC");
     int shown = 0;
@@ -158,6 +208,14 @@ TEST_F(ExportTest, Ranges) {
       shown += present;
     }
     EXPECT_EQ(std::count(text.begin(), text.end(), '\xAF'), shown);
+  }
+  // A count that is not one is refused, and the last run's bulletins stay.
+  const std::string before = File("MURIV.ASC");
+  for (const char* count : {"-L0", "-Lx"}) {
+    EXPECT_EQ(Run({count}), kUsageExit);
+    EXPECT_EQ(console.rfind(std::string(count) + ": -L takes", 0), 0u)
+        << console;
+    EXPECT_EQ(File("MURIV.ASC"), before);
   }
 }
 
@@ -187,12 +245,12 @@ TEST_F(ExportTest, HeaderAndFooterFiles) {
   ASSERT_EQ(Run({"-Htop", "-Fend"}), 0);
   std::string ansi = File("MURIV.ANS");
   EXPECT_EQ(ansi.rfind("TOP LINE\r\n" + std::string(255, 'w') + "\r\n" +
-                           Sgr("1;40;36") + "Murivane V1.40\r\n",
+                           Sgr("1;40;36") + kTitle + "\r\n",
                        0),
             0u);
   EXPECT_EQ(ansi.find(kEsc + "[2J"), std::string::npos);
   std::string text = File("MURIV.ASC");
-  EXPECT_EQ(text.rfind("Murivane V1.40\r\n", 0), 0u);
+  EXPECT_EQ(text.rfind(kTitle + "\r\n", 0), 0u);
   EXPECT_EQ(text.substr(text.size() - 9), "the end\r\n");
 }
 
@@ -214,6 +272,23 @@ TEST_F(ExportTest, LeavesOtherEntriesInInuseAndNoTemporaryFiles) {
                        "Inuse.Dat", "MURIV.ANS", "MsgTxt.Dat", "Msgs.Dat",
                        "OUT.TXT", "SysInfo.Dat", "Users.Dat", "Wall.Lck"}));
   EXPECT_NE(File("MURIV.ANS"), "old");
+}
+
+// "-A" alone once ended in a run-time I/O error with the exit code of a
+// busy file. It is a usage error now, found before the wall is touched.
+TEST_F(ExportTest, AnOptionWithoutItsNameIsAUsageError) {
+  WriteWall({User("A", today())}, {{1, 1, today()}},
+            store::NewSettings(today()));
+  EXPECT_EQ(Run({"-L2", "-A"}), kUsageExit);
+  EXPECT_EQ(console.rfind("-A needs a name right after the letter", 0), 0u)
+      << console;
+  EXPECT_NE(console.find("\nUsage: murivscr [-Aname] [-Tname] [-Hname] "
+                         "[-Fname] [-Ln] [-Wname]\n                [-Jname] "
+                         "[-Sname]\nSee murivscr --help.\n"),
+            std::string::npos)
+      << console;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "MURIV.ASC"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Inuse.Dat"));
 }
 
 TEST_F(ExportTest, BadInputGivesASoundResultOrAClearError) {

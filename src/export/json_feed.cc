@@ -32,13 +32,15 @@ const std::string& RunTail(const Colour& c) {
 
 }  // namespace
 
-// The author as the footer row names them. A post written here (no origin,
-// or this BBS's own address) is from this BBS; any other from the BBS that
-// Sig.Dat names for its address, as the footer row finds it.
+// The author as the footer row names them. Where the post came from and
+// when, as the exported footer row shows them; a post written here (no
+// origin, or this BBS's own address) is from this BBS, when the wall tells
+// origins at all.
 PostFacts FactsOf(const store::PostHeader& post, const wall::WallLists& wall) {
+  const wall::FooterRules rules = wall::RulesForExport(wall.settings);
   PostFacts facts;
   facts.anonymous = post.anonymous != 0;
-  facts.date = post.date;
+  if (rules.dates) facts.date = post.date;
   if (facts.anonymous) {
     facts.author = "Anonymous";
   } else if (post.author >= 1 &&
@@ -49,17 +51,14 @@ PostFacts FactsOf(const store::PostHeader& post, const wall::WallLists& wall) {
     facts.author = "Unknown";
   }
   const store::BbsSignature& own = wall.settings.ownSignature;
-  if (!HasAddress(post.origin) || post.origin == own.address) {
+  if (std::optional<wall::ShownOrigin> shown =
+          wall::OriginShown(post, wall, rules)) {
+    facts.origin = shown->address;
+    if (shown->signature != nullptr) facts.bbs = shown->signature->bbsName;
+  } else if (rules.address &&
+             (!HasAddress(post.origin) || post.origin == own.address)) {
     facts.bbs = own.bbsName;
-  } else {
-    for (const store::BbsSignature& sig : wall.signatures) {
-      if (store::SameAddress(sig.address, post.origin)) {
-        facts.bbs = sig.bbsName;
-        break;
-      }
-    }
   }
-  if (HasAddress(post.origin)) facts.origin = post.origin;
   return facts;
 }
 
@@ -98,7 +97,10 @@ void FeedWriter::BeginPost(const PostFacts& facts) {
   else
     out_ += "null";
   out_ += ",\"date\":";
-  String(IsoDate(facts.date));
+  if (facts.date)
+    String(IsoDate(*facts.date));
+  else
+    out_ += "null";
   out_ += ",\n \"lines\":[";
 }
 

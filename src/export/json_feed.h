@@ -1,20 +1,31 @@
 // The wall as a JSON document (UTF-8) for web apps and other BBS software:
 // the posts of the bulletins, oldest first.
 //
-//   {"title": "Murivane V1.40",
+//   {"title": "Murivane V...",   base::ReleaseTitle(), as the bulletins
 //    "bbs": {"name": "...", "address": "1:2/3" or null},
 //    "posts": [
 //      {"author": "...",        the alias the bulletin shows, "Anonymous"
 //                               (or "Unknown" for a lost author)
 //       "anonymous": false,
-//       "bbs": "..." or null,   the BBS the post was written on, when known
-//       "origin": "2:5/7" or null,   its address; null: written here
-//       "date": "1996-02-01",
+//       "bbs": "..." or null,   the BBS the post was written on
+//       "origin": "2:5/7" or null,   its address
+//       "date": "1996-02-01" or null,
 //       "lines": [[run, ...], ...],  the post's lines
 //       "footer": [run, ...]},       its footer row as the bulletin shows it
 //      ...]}
 //
 //   run: {"text": "...", "fore": 0..15, "back": 0..7}
+//
+// A post tells what its footer row tells, by the same rules as the
+// bulletins (wall/page/footer.h), and every field is always there, null
+// where the wall keeps it back, so that a reader finds one shape:
+//
+//   - "date" is null when the wall's settings show no dates;
+//   - "origin" is null for a post written here, and wherever the footer
+//     row names no origin (InterBBS echo off, or this BBS has no address);
+//   - "bbs" is this BBS's name for a post written here, the name Sig.Dat
+//     gives a post from elsewhere (null when it has none), and null
+//     whenever echo is off.
 //
 // Texts are CP437 turned into Unicode (see web_text.h); every run carries
 // the colours resolved as the ANSI bulletin shows them, so a reader needs no
@@ -38,9 +49,11 @@ struct PostFacts {
   bool anonymous = false;
   std::optional<std::string> bbs;  // CP437
   std::optional<store::NetAddress> origin;
-  store::StoredDate date;
+  std::optional<store::StoredDate> date;
 };
 
+// What the feed says of `post`: what the exported footer rows show of it
+// (wall::RulesForExport).
 PostFacts FactsOf(const store::PostHeader& post, const wall::WallLists& wall);
 
 class FeedWriter {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/io_result.h"
+#include "base/program_info.h"
 #include "export/atomic_file.h"
 #include "export/web_export.h"
 #include "export/web_text.h"
@@ -100,19 +101,19 @@ class WebFiles {
            const wall::WallLists& lists) {
     if (!options.webPage.empty()) {
       pageFile_.emplace(WebOutputPath(dir, options.webPage));
-      page_.emplace(PageTitle(lists.settings, kProgramTitle),
+      page_.emplace(PageTitle(lists.settings, base::ReleaseTitle()),
                     ReadStyleSheet(dir, options.styleSheet),
                     [this](std::string_view b) { pageFile_->Write(b); });
     }
     if (!options.jsonFeed.empty()) {
       feedFile_.emplace(WebOutputPath(dir, options.jsonFeed));
-      feed_.emplace(kProgramTitle, lists.settings.ownSignature,
+      feed_.emplace(base::ReleaseTitle(), lists.settings.ownSignature,
                     [this](std::string_view b) { feedFile_->Write(b); });
     }
     if (!page_ && !feed_) return;
     outputs_.emplace(page_ ? &*page_ : nullptr, feed_ ? &*feed_ : nullptr,
                      lists);
-    outputs_->Heading(kProgramTitle);
+    outputs_->Heading(base::ReleaseTitle());
   }
   WebFiles(const WebFiles&) = delete;
   WebFiles& operator=(const WebFiles&) = delete;
@@ -203,7 +204,7 @@ void Export(const ExportOptions& options, store::DataDir& dir,
 void WriteHeading(ScreenWriter& out, bool headerNamed) {
   out.SetColours(11, 0);
   if (!headerNamed) out.ClearScreen();
-  out.Text(kProgramTitle);
+  out.Text(base::ReleaseTitle());
   out.LineEnd();
   out.SetFore(15);
   out.Text(std::string(79, '\xC4'));
@@ -256,6 +257,11 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& dir,
 int RunExporter(const std::vector<std::string>& args, store::DataDir& dir,
                 const store::RandomSource& random, std::string& console) {
   ExportOptions options = ParseExportOptions(args);
+  // Before anything is looked at, as --help.
+  if (!options.problem.empty()) {
+    console += UsageMessage(options.problem);
+    return kUsageExit;
+  }
   try {
     Registration registration(dir, random);
     Export(options, dir, random);

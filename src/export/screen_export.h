@@ -24,12 +24,12 @@
 
 namespace murivane::exporter {
 
-inline constexpr std::string_view kProgramTitle = "Murivane V1.40";
 inline constexpr std::string_view kDoneMessage =
     "Text and ANSI screens created.";
 
-// The heading of a bulletin: the title in light cyan (after clearing the
-// screen when no header file was named) and a white line of bars.
+// The heading of a bulletin: the release's title (base::ReleaseTitle) in
+// light cyan, after clearing the screen when no header file was named, and
+// a white line of bars.
 void WriteHeading(ScreenWriter& out, bool headerNamed);
 
 // A header or footer file as it is copied: lines of up to 255 characters,

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
+#include "base/program_info.h"
 #include "export/colour_runs.h"
 #include "export/json_feed.h"
 #include "export/screen_export.h"
@@ -221,17 +222,18 @@ TEST(JsonFeed, Document) {
   store::BbsSignature own;
   own.bbsName = "Q&A \"BBS\"";
   own.address = {1, 2, 3};
-  FeedWriter feed("Murivane V1.40", own);
-  feed.BeginPost(
-      {"Ann", false, "Elsewhere", store::NetAddress{2, 5, 7}, {1996, 2, 1}});
+  FeedWriter feed("Murivane V9.8.7", own);
+  feed.BeginPost({"Ann", false, "Elsewhere", store::NetAddress{2, 5, 7},
+                  store::StoredDate{1996, 2, 1}});
   feed.Line({{{14, 4}, "Hi"}});
   feed.Line({});
   feed.Footer({{{15, 0}, "\xC4\xAF "}, {{12, 1}, "Ann"}});
-  feed.BeginPost({"Anonymous", true, std::nullopt, std::nullopt, {2005, 3, 4}});
+  // A wall that shows no dates: the field is there, null.
+  feed.BeginPost({"Anonymous", true, std::nullopt, std::nullopt, std::nullopt});
   feed.Footer({{{15, 0}, "\\"}});
   feed.Finish();
   EXPECT_EQ(feed.bytes(),
-            "{\"title\":\"Murivane V1.40\",\n"
+            "{\"title\":\"Murivane V9.8.7\",\n"
             "\"bbs\":{\"name\":\"Q\\u0026A \\\"BBS\\\"\",\"address\":"
             "\"1:2/3\"},\n"
             "\"posts\":[\n"
@@ -243,7 +245,7 @@ TEST(JsonFeed, Document) {
             " \"footer\":[{\"text\":\"─» \",\"fore\":15,\"back\":0},"
             "{\"text\":\"Ann\",\"fore\":12,\"back\":1}]},\n"
             "{\"author\":\"Anonymous\",\"anonymous\":true,\"bbs\":null,"
-            "\"origin\":null,\"date\":\"2005-03-04\",\n"
+            "\"origin\":null,\"date\":null,\n"
             " \"lines\":[],\n"
             " \"footer\":[{\"text\":\"\\\\\",\"fore\":15,\"back\":0}]}]}\n");
   json doc = json::parse(feed.bytes());
@@ -251,18 +253,20 @@ TEST(JsonFeed, Document) {
   EXPECT_EQ(doc["posts"][1]["footer"][0]["text"], "\\");
 }
 
-TEST(JsonFeed, FactsOfAPost) {
-  store::SystemSettings settings;
-  settings.ownSignature.bbsName = "Home";
-  settings.ownSignature.address = {1, 2, 3};
+// What the feed tells of a post is what the exported footer row shows of
+// it: where it came from only while echo is on, and never for a post
+// written here; its date only while the wall shows dates.
+TEST(JsonFeed, FactsOfAPostFollowTheWallsSettings) {
   store::UserRecord ann;
   ann.name = "Ann Real";
   ann.signature = "Annie";
   store::UserList users = {ann};
   store::PostList posts;
   store::SignatureList sigs = {{{}, {2, 5, 7}, "Elsewhere", ""}};
-  wall::WallLists lists{settings, users, posts, sigs};
+  const store::NetAddress here{1, 2, 3}, none{-1, -1, -1};
   struct Case {
+    std::uint8_t echo, dates;
+    store::NetAddress own;
     std::int16_t author;
     std::uint8_t anonymous;
     store::NetAddress origin;
@@ -271,20 +275,38 @@ TEST(JsonFeed, FactsOfAPost) {
     std::optional<std::string> origin_text;
   };
   const Case cases[] = {
-      {1, 0, {-1, -1, -1}, "Annie", "Home", std::nullopt},
-      {1, 0, {1, 2, 3}, "Annie", "Home", "1:2/3"},
-      {1, 0, {2, 5, 7}, "Annie", "Elsewhere", "2:5/7"},
-      {1, 0, {3, 9, 9}, "Annie", std::nullopt, "3:9/9"},
-      {1, 1, {2, 5, 7}, "Anonymous", "Elsewhere", "2:5/7"},
-      {7, 0, {-1, -1, -1}, "Unknown", "Home", std::nullopt},
-      {0, 0, {-1, -1, -1}, "Unknown", "Home", std::nullopt},
+      {1, 1, here, 1, 0, none, "Annie", "Home", std::nullopt},
+      {1, 1, here, 1, 0, here, "Annie", "Home", std::nullopt},
+      {1, 1, here, 1, 0, {2, 5, 7}, "Annie", "Elsewhere", "2:5/7"},
+      {1, 1, here, 1, 0, {3, 9, 9}, "Annie", std::nullopt, "3:9/9"},
+      {1, 1, here, 1, 1, {2, 5, 7}, "Anonymous", "Elsewhere", "2:5/7"},
+      {1, 1, here, 7, 0, none, "Unknown", "Home", std::nullopt},
+      {1, 1, here, 0, 0, none, "Unknown", "Home", std::nullopt},
+      // This BBS without an address tells no post's origin.
+      {1, 1, none, 1, 0, {2, 5, 7}, "Annie", std::nullopt, std::nullopt},
+      {1, 1, none, 1, 0, none, "Annie", "Home", std::nullopt},
+      // Echo off: no post tells where it was written.
+      {0, 1, here, 1, 0, {2, 5, 7}, "Annie", std::nullopt, std::nullopt},
+      {0, 1, here, 1, 0, none, "Annie", std::nullopt, std::nullopt},
+      {0, 0, here, 1, 1, {3, 9, 9}, "Anonymous", std::nullopt, std::nullopt},
+      {1, 0, here, 1, 0, {2, 5, 7}, "Annie", "Elsewhere", "2:5/7"},
   };
   for (const Case& c : cases) {
+    store::SystemSettings settings;
+    settings.echoOn = c.echo;
+    settings.showDates = c.dates;
+    settings.ownSignature.bbsName = "Home";
+    settings.ownSignature.address = c.own;
+    wall::WallLists lists{settings, users, posts, sigs};
     store::PostHeader post;
     post.author = c.author;
     post.anonymous = c.anonymous;
     post.origin = c.origin;
     post.date = {2024, 5, 1};
+    SCOPED_TRACE(::testing::Message()
+                 << "echo " << int{c.echo} << " dates " << int{c.dates}
+                 << " own zone " << c.own.zone << " origin "
+                 << wall::AddressText(c.origin));
     PostFacts facts = FactsOf(post, lists);
     EXPECT_EQ(facts.author, c.name);
     EXPECT_EQ(facts.anonymous, c.anonymous != 0);
@@ -292,7 +314,8 @@ TEST(JsonFeed, FactsOfAPost) {
     EXPECT_EQ(facts.origin ? std::optional(wall::AddressText(*facts.origin))
                            : std::nullopt,
               c.origin_text);
-    EXPECT_EQ(facts.date, post.date);
+    EXPECT_EQ(facts.date,
+              c.dates == 1 ? std::optional(post.date) : std::nullopt);
   }
 }
 
@@ -343,7 +366,7 @@ TEST_F(WebExportTest, FeedHoldsTheBulletinsPostsAndColours) {
   ASSERT_EQ(Run({"-L3", "-JFeed.Json"}), 0);
 
   json feed = json::parse(File("Feed.Json"));
-  EXPECT_EQ(feed["title"], "Murivane V1.40");
+  EXPECT_EQ(feed["title"], "Murivane V" + std::string(base::ReleaseVersion()));
   EXPECT_EQ(feed["bbs"], (json{{"name", "Home"}, {"address", "1:2/3"}}));
   ASSERT_EQ(feed["posts"].size(), 3u);
   EXPECT_EQ(feed["posts"][0]["author"], "A<n>");
@@ -421,6 +444,64 @@ TEST_F(WebExportTest, EmptyWall) {
                       "Grafitti?\n</span><span class=\"f15 b0\">─"),
             std::string::npos);
   EXPECT_EQ(json::parse(File("wall.json"))["posts"], json::array());
+}
+
+// With the wall's "show dates" and echo off, on or mixed, the page and the
+// feed show of each post what the bulletins show: the page has the same
+// footer rows, the feed a date, an origin and a BBS only where the
+// bulletins have them. A post written here has no origin in any of them.
+TEST_F(WebExportTest, PageAndFeedShowWhatTheBulletinsShow) {
+  const store::StoredDate day{1996, 2, 1};
+  for (int echo : {0, 1}) {
+    for (int dates : {0, 1}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "echo " << echo << " dates " << dates);
+      store::SystemSettings settings = store::NewSettings(today());
+      settings.echoOn = static_cast<std::uint8_t>(echo);
+      settings.showDates = static_cast<std::uint8_t>(dates);
+      settings.ownSignature.address = {1, 2, 3};
+      settings.ownSignature.bbsName = "Home";
+      WriteWall({User("Ann", today())},
+                {{1, 1, day}, {1, 1, day}, {1, 1, day}, {1, 1, day}}, settings);
+      auto headers = Read<store::PostHeader>(store::names::kMsgs);
+      headers[0].origin = {-1, -1, -1};  // written here
+      headers[1].origin = {1, 2, 3};     // written here, under its address
+      headers[2].origin = {2, 5, 7};     // from a BBS Sig.Dat names
+      headers[3].origin = {3, 9, 9};     // from one it does not
+      Write(store::names::kMsgs, headers);
+      Write<store::BbsSignature>(store::names::kSig,
+                                 {{{}, {2, 5, 7}, "Elsewhere", "\x0B"}});
+      ASSERT_EQ(Run({"-Wwall.html", "-Jwall.json"}), 0);
+
+      const std::string text = File("MURIV.ASC"), html = File("wall.html");
+      const std::size_t count = echo == 1 ? 2 : 0;
+      for (const std::string* out : {&text, &html}) {
+        std::size_t origins = 0;
+        for (std::size_t at = out->find(" @ "); at != std::string::npos;
+             at = out->find(" @ ", at + 1))
+          ++origins;
+        EXPECT_EQ(origins, count);
+        EXPECT_EQ(out->find("2/1/96") != std::string::npos, dates == 1);
+      }
+      EXPECT_EQ(html.find("Elsewhere") != std::string::npos, echo == 1);
+      EXPECT_EQ(html.find("3:9/9") != std::string::npos, echo == 1);
+
+      json feed = json::parse(File("wall.json"));
+      ASSERT_EQ(feed["posts"].size(), 4u);
+      const json bbs[] = {"Home", "Home", "Elsewhere", nullptr};
+      const json origin[] = {nullptr, nullptr, "2:5/7", "3:9/9"};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const json& post = feed["posts"][i];
+        // Every field is there, whatever the settings.
+        for (const char* field : {"author", "anonymous", "bbs", "origin",
+                                  "date", "lines", "footer"})
+          EXPECT_TRUE(post.contains(field)) << i << " " << field;
+        EXPECT_EQ(post["date"], dates == 1 ? json("1996-02-01") : json()) << i;
+        EXPECT_EQ(post["origin"], echo == 1 ? origin[i] : json()) << i;
+        EXPECT_EQ(post["bbs"], echo == 1 ? bbs[i] : json()) << i;
+      }
+    }
+  }
 }
 
 TEST_F(WebExportTest, AnOutputThatCannotBeWrittenIsARunTimeError) {

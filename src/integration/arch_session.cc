@@ -13,13 +13,15 @@
 //     architecture's build) and sends the home post on, murivscr writes
 //     the bulletins, the web page and the feed.
 //
-// The programs' clocks come from libfaketime of the program's own
-// architecture, preloaded through the emulator where there is one: murlink
-// and murivscr run with the clock stopped at one moment, so that packet
-// names, netmail dates and everything else agree between runs; the door,
-// whose waits for keys need a clock that moves, starts on the same day at
-// the same moment (it stores dates alone). The queue files get one fixed
-// time before they are packed, which is the time the ZIP entries carry.
+// The programs' clocks come from the tests' own clock library
+// (testing/fake_clock) built for the program's architecture, preloaded
+// through the emulator where there is one (Debian 12's libfaketime does not
+// reach the 64-bit time calls of a 32-bit build): murlink and murivscr run
+// with the clock stopped at one moment, so that packet names, netmail dates
+// and everything else agree between runs; the door, whose waits for keys
+// need a clock that moves, starts on the same day at the same moment (it
+// stores dates alone). The queue files get one fixed time before they are
+// packed, which is the time the ZIP entries carry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -45,11 +47,11 @@ namespace fs = std::filesystem;
 
 const store::StoredDate kDay{2024, 3, 5};
 
-// libfaketime for the build's architecture, with the moment as its clock
-// (in UTC): "@" before it starts a clock that moves from there.
+// The clock library of the build, with the moment as its clock (in UTC):
+// "@" before it starts a clock that moves from there.
 std::vector<std::string> FakeClock(const std::string& moment) {
-  return {"LD_PRELOAD=/usr/lib/" MURIV_MULTIARCH "/faketime/libfaketime.so.1",
-          "FAKETIME=" + moment, "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"};
+  return {"LD_PRELOAD=" FAKE_CLOCK_LIBRARY, "MURIV_FAKE_CLOCK=" + moment,
+          "TZ=UTC"};
 }
 const std::string kMoment = "2024-03-05 21:45:30";
 
@@ -100,8 +102,7 @@ void PostWithColours(const fs::path& dir, const std::string& caller) {
   testing::PtyProcess door(dir, MURIV_PROGRAM, {"1", "GAP", drop.string()},
                            FakeClock("@" + kMoment));
   // Past the opening screen and the empty wall to the menu. Any key leaves
-  // an empty wall; Esc is not sent, as the door's wait for the rest of an
-  // escape sequence goes by a clock that libfaketime keeps.
+  // an empty wall.
   ASSERT_TRUE(door.Expect("Press Any Key.")) << door.seen();
   door.Send("x");
   ASSERT_TRUE(door.Expect("Press any Key.")) << door.seen();

@@ -316,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(BothMailerKinds, PowerCutOutTest,
                                            WallWorld::Mailer::kBinkd));
 
 // The exporter replaces its four outputs: each is its old self or its new
-// one, whole, after any cut.
+// one, whole, after any cut; and once the exporter said it was done, the
+// new one, whatever the cut leaves.
 TEST_F(PowerCutTest, TheExportersOutputs) {
   Make();
   Run(Poster("early", 2));
@@ -337,6 +338,27 @@ TEST_F(PowerCutTest, TheExportersOutputs) {
       EXPECT_TRUE(found == old[o] || found == now[o]) << o;
     }
   });
+  // Every cut once the message was out, in every way it can leave the disk
+  // (the cuts above skip disks already visited, and with them these).
+  const std::string kDone = "Text and ANSI screens created.";
+  std::size_t said = model.size() + 1;
+  for (std::size_t point = 0; point <= model.size() && said > model.size();
+       ++point)
+    if (model.OutputBefore(point).find(kDone) != std::string::npos)
+      said = point;
+  ASSERT_LE(said, model.size()) << "the exporter never said it was done";
+  for (std::size_t point = said; point <= model.size(); ++point) {
+    for (pc::Variant variant : pc::kEveryCutVariant) {
+      model.Materialize(point, variant, 1, root);
+      for (const char* o : outputs) {
+        const std::string found = FileText(world->home / o);
+        EXPECT_TRUE(found == now[o])
+            << o << " is " << (found == old[o] ? "the old one" : "neither")
+            << " after " << model.Describe(point) << ", "
+            << pc::VariantName(variant);
+      }
+    }
+  }
 }
 
 // The checks catch a missing flush. With the write-ahead log never

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,72 @@ TEST(ProgramInfoTest, HelpAndVersionTouchNothing) {
                                   std::string(base::ReleaseVersion()) + "\n");
     EXPECT_EQ(version.errors, "") << program.name;
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{}) << program.name;
+  }
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bulletins, the web page and the feed are headed by the release that
+// --version names.
+TEST(ProgramInfoTest, TheExportsNameTheReleaseThatVersionNames) {
+  testing::TempDir dir;
+  Finished version = RunProgram(dir.path(), MURIVSCR_PROGRAM, {"--version"});
+  const std::string said = "murivscr (Murivane) ";
+  ASSERT_TRUE(version.output.starts_with(said) &&
+              version.output.ends_with("\n"))
+      << version.output;
+  const std::string title =
+      "Murivane V" + version.output.substr(
+                         said.size(), version.output.size() - said.size() - 1);
+  Finished run =
+      RunProgram(dir.path(), MURIVSCR_PROGRAM, {"-Wwall.html", "-Jwall.json"});
+  ASSERT_EQ(run.code, 0) << run.errors;
+  EXPECT_TRUE(FileText(dir / "MURIV.ASC").starts_with(title + "\r\n"))
+      << FileText(dir / "MURIV.ASC");
+  EXPECT_NE(FileText(dir / "MURIV.ANS").find("\x1B[H" + title + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(FileText(dir / "wall.html").find("<title>" + title + "</title>"),
+            std::string::npos);
+  EXPECT_NE(FileText(dir / "wall.html").find(">" + title + "\n"),
+            std::string::npos);
+  EXPECT_TRUE(
+      FileText(dir / "wall.json").starts_with("{\"title\":\"" + title + "\""))
+      << FileText(dir / "wall.json");
+}
+
+// An option of murivscr without its value, or with one it cannot use, is
+// a usage error told on standard error (exit 1), before anything in the
+// directory is looked at or made.
+TEST(ProgramInfoTest, MurivscrTellsAnOptionWithoutAUsableValue) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;  // the start of standard error's first line
+  };
+  const Case cases[] = {
+      {{"-A"}, "murivscr: -A needs a name right after the letter"},
+      {{"-L5", "-t"}, "murivscr: -t needs a name"},
+      {{"-H"}, "murivscr: -H needs a name"},
+      {{"-f"}, "murivscr: -f needs a name"},
+      {{"-W"}, "murivscr: -W needs a name"},
+      {{"-Jpub/"}, "murivscr: -Jpub/ names a folder"},
+      {{"-S.."}, "murivscr: -S.. names a folder"},
+      {{"-L"}, "murivscr: -L needs a number of posts from 1 up"},
+      {{"-L0"}, "murivscr: -L0: -L takes a number of posts from 1 up"},
+      {{"-Lx", "-A"}, "murivscr: -Lx: -L takes a number"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    Finished run = RunProgram(dir.path(), MURIVSCR_PROGRAM, c.args);
+    EXPECT_EQ(run.code, 1) << c.args.front() << ": " << run.errors;
+    EXPECT_TRUE(run.errors.starts_with(c.problem)) << run.errors;
+    EXPECT_NE(run.errors.find("\nUsage: murivscr [-Aname]"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(run.errors.ends_with("See murivscr --help.\n")) << run.errors;
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{})
+        << c.args.front();
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/cp437.h"
+#include "base/program_info.h"
 #include "store/testing/wall_fixture.h"
 #include "testing/ansi_cells.h"
 #include "testing/pty_process.h"
@@ -243,7 +244,8 @@ TEST_F(WebPageTest, BrowserShowsWhatTheBulletinsShow) {
   json page = browser.Execute(kInspect);
 
   // Nothing ran, nothing was added, nothing was fetched, nothing logged.
-  EXPECT_EQ(page["title"], std::string(kBbsName) + " - Murivane V1.40");
+  EXPECT_EQ(page["title"], std::string(kBbsName) + " - Murivane V" +
+                               std::string(base::ReleaseVersion()));
   std::set<std::string> tags(page["tags"].begin(), page["tags"].end());
   EXPECT_EQ(tags,
             (std::set<std::string>{"html", "head", "meta", "title", "style",

@@ -14,6 +14,7 @@
 #include "base/file.h"
 #include "base/io_result.h"
 #include "mailer/scratch_file.h"
+#include "mailer/zip_times.h"
 
 namespace murivane::mailer {
 namespace fs = std::filesystem;
@@ -61,6 +62,19 @@ std::optional<std::string> SafeName(const char* raw) {
   return name;
 }
 
+// The entries' times into the archive libarchive wrote; 0 or an errno.
+int StampTimes(base::File& file, std::span<const PackEntry> entries) {
+  std::uint64_t size = 0;
+  if (file.Size(size) != base::kIoOk) return EIO;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (file.ReadAt(0, bytes) != base::kIoOk) return EIO;
+  std::vector<std::uint32_t> times;
+  for (const PackEntry& e : entries) times.push_back(DosDateTime(e.modified));
+  if (!StampEntryTimes(bytes, times)) return EIO;
+  int r = file.WriteAt(0, bytes);
+  return r == base::kIoOk ? 0 : r == base::kIoDiskWrite ? ENOSPC : EIO;
+}
+
 }  // namespace
 
 int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
@@ -80,7 +94,6 @@ int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_size(entry.get(),
                            static_cast<la_int64_t>(e.bytes.size()));
-    archive_entry_set_mtime(entry.get(), e.modified, 0);
     if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
       return ErrorOf(a.get());
     std::size_t done = 0;
@@ -92,6 +105,7 @@ int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
     }
   }
   if (archive_write_close(a.get()) != ARCHIVE_OK) return ErrorOf(a.get());
+  if (int r = StampTimes(scratch.file(), entries); r != 0) return r;
   if (int r = scratch.file().Sync(); r != base::kIoOk) return EIO;
   return scratch.MoveTo(zip);
 }

@@ -1,6 +1,8 @@
 // Packets are ZIP archives, packed and unpacked in-process with libarchive.
 //
-// Packing writes ZIP with deflate at its strongest level. Unpacking reads
+// Packing writes ZIP with deflate at its strongest level, each entry dated
+// by zip_times.h rather than by libarchive (whose time_t is 32 bits wide on
+// some 32-bit machines). Unpacking reads
 // ZIP and every other format libarchive knows, so that a peer using another
 // archiver gets through. A packet comes from another BBS and is untrusted:
 // only the wanted data files are taken, by their base name, into the target
@@ -17,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -29,7 +30,7 @@ namespace murivane::mailer {
 struct PackEntry {
   std::string name;
   std::vector<std::uint8_t> bytes;
-  std::time_t modified = 0;
+  std::int64_t modified = 0;  // seconds since 1970-01-01 00:00 UTC
 };
 
 // Writes the entries as a ZIP archive at `zip` (through a scratch file

@@ -109,6 +109,28 @@ TEST_F(ArchiveTest, PacketsPassInfoZipAndComeBackWhole) {
   EXPECT_EQ(testing::ReadBytes(tmp / "in/Msgs.Dat"), Bytes("header"));
 }
 
+// Each entry carries its own time, as Info-ZIP reads it, past 2038 too
+// (where a 32-bit time_t ends).
+TEST_F(ArchiveTest, EntriesCarryTheirTimes) {
+  ::setenv("TZ", "UTC", 1);  // this test's process alone
+  ::tzset();
+  std::vector<PackEntry> entries = {{"MSGTXT.DAT", Bytes("lines"), 2214596670},
+                                    {"Msgs.dat", Bytes("header"), 1709675130},
+                                    {"USERS.DAT", {}, 2147483648}};
+  ASSERT_EQ(WriteZip(tmp / "p.zip", entries), 0);
+  ASSERT_EQ(Shell("TZ=UTC zipinfo -T " + (tmp / "p.zip").string() + " > " +
+                  (tmp / "list").string()),
+            0);
+  std::string list;
+  for (std::uint8_t b : testing::ReadBytes(tmp / "list")) list += char(b);
+  EXPECT_NE(list.find(" 20400305.214430 MSGTXT.DAT\n"), std::string::npos)
+      << list;
+  EXPECT_NE(list.find(" 20240305.214530 Msgs.dat\n"), std::string::npos)
+      << list;
+  EXPECT_NE(list.find(" 20380119.031408 USERS.DAT\n"), std::string::npos)
+      << list;
+}
+
 TEST_F(ArchiveTest, OtherArchiversAndNamesInAnyCase) {
   fs::create_directories(tmp / "src/sub");
   testing::WriteText(tmp / "src/dupe.dat", "1234");

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   store::DataDir dir(".", clock);
   std::string console;
   int code = exporter::RunExporter(args, dir, store::SystemRandom(), console);
+  while (!console.empty() && console.back() == '\n') console.pop_back();
   bool colour = code == 0 && ::isatty(STDOUT_FILENO);
   std::printf("%s%s%s\n", colour ? "\x1B[1;36m" : "", console.c_str(),
               colour ? "\x1B[0m" : "");

@@ -24,8 +24,10 @@ Tree ReadTree(const fs::path& top) {
 }
 
 std::string WithPlainCallNames(std::string text) {
+  static const std::regex kTimeName("__([a-z]+?)(_time)?64\\b");
   static const std::regex kLargeFileName("([a-z])64\\b");
-  return std::regex_replace(text, kLargeFileName, "$1");
+  return std::regex_replace(std::regex_replace(text, kTimeName, "$1"),
+                            kLargeFileName, "$1");
 }
 
 ScriptedRunTest::ScriptedRunTest() { fs::create_directory(root()); }

@@ -23,8 +23,9 @@ inline constexpr char kDirectory[] = "<dir>";
 
 Tree ReadTree(const std::filesystem::path& top);
 
-// `text` with the large-file names of calls ("open64", "pwrite64") as their
-// plain names: a 32-bit build with 64-bit file offsets calls those.
+// `text` with the large-file and 64-bit-time names of calls ("open64",
+// "pwrite64", "__fcntl_time64", "__sendmsg64") as their plain names: a
+// 32-bit build with 64-bit file offsets and time calls those.
 std::string WithPlainCallNames(std::string text);
 
 class ScriptedRunTest : public ::testing::Test {

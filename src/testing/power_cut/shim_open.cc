@@ -16,6 +16,9 @@ int __open_2(const char* path, int flags);
 int __open64_2(const char* path, int flags);
 int __openat_2(int dirfd, const char* path, int flags);
 int __openat64_2(int dirfd, const char* path, int flags);
+#if __TIMESIZE == 32
+int __fcntl_time64(int fd, int command, ...);
+#endif
 }
 
 namespace murivane::testing::power_cut::shim {
@@ -246,5 +249,18 @@ SHIM_EXPORT int fcntl64(int fd, int command, ...) {
   return Duplicates(command) ? DuplicateRecorded("fcntl64", fd, result)
                              : result;
 }
+
+#if __TIMESIZE == 32
+// A 32-bit program built with 64-bit time_t calls fcntl by this name.
+SHIM_EXPORT int __fcntl_time64(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  int result = REAL(__fcntl_time64)(fd, command, argument);
+  return Duplicates(command) ? DuplicateRecorded("__fcntl_time64", fd, result)
+                             : result;
+}
+#endif
 
 }  // namespace murivane::testing::power_cut::shim

@@ -10,6 +10,10 @@
 
 #include "testing/power_cut/shim_core.h"
 
+#if __TIMESIZE == 32
+extern "C" ssize_t __sendmsg64(int fd, const struct msghdr* message, int flags);
+#endif
+
 namespace murivane::testing::power_cut::shim {
 namespace {
 
@@ -206,6 +210,18 @@ SHIM_EXPORT ssize_t sendmsg(int fd, const struct msghdr* message, int flags) {
                    static_cast<int>(message->msg_iovlen), sent);
   return sent;
 }
+
+#if __TIMESIZE == 32
+// A 32-bit program built with 64-bit time_t calls sendmsg by this name.
+SHIM_EXPORT ssize_t __sendmsg64(int fd, const struct msghdr* message,
+                                int flags) {
+  ssize_t sent = REAL(__sendmsg64)(fd, message, flags);
+  if (sent > 0 && Active())
+    RecordGathered("__sendmsg64", fd, -1, message->msg_iov,
+                   static_cast<int>(message->msg_iovlen), sent);
+  return sent;
+}
+#endif
 
 SHIM_EXPORT ssize_t copy_file_range(int in, off64_t* inOffset, int out,
                                     off64_t* outOffset, size_t length,

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/io_result.h"
+#include "base/program_info.h"
 #include "doorkit/day_time.h"
 #include "doorkit/testing/test_caller.h"
 #include "store/testing/wall_fixture.h"
@@ -102,7 +103,7 @@ TEST_F(DoorTest, FirstViewStartsAtTheFirstNewPost) {
     Enter("User 1");
     std::string firstShown;
     caller->waiter().OnWait([&] {
-      if (firstShown.empty() && caller->Row(1) == "Murivane V1.41")
+      if (firstShown.empty() && caller->Row(1) == base::ReleaseTitle())
         firstShown = caller->Row(3);
     });
     caller->TypeSlowly("x\x1B");

@@ -33,15 +33,13 @@ void AddRealName(Part& p, const store::UserRecord& author) {
   p.Add(text, colours);
 }
 
-void AddAddress(Part& p, const store::PostHeader& post, const WallLists& wall) {
-  for (const store::BbsSignature& sig : wall.signatures) {
-    if (store::SameAddress(sig.address, post.origin)) {
-      p.Add(" @ ", "\x01\xFF\xFF");
-      p.Add(sig.bbsName, sig.bbsNameColours);
-      return;
-    }
+void AddOrigin(Part& p, const ShownOrigin& origin) {
+  if (origin.signature != nullptr) {
+    p.Add(" @ ", "\x01\xFF\xFF");
+    p.Add(origin.signature->bbsName, origin.signature->bbsNameColours);
+    return;
   }
-  std::string text = " @ " + AddressText(post.origin);
+  std::string text = " @ " + AddressText(origin.address);
   p.Add(text, Leading('\x01', text.size()));
 }
 
@@ -80,6 +78,22 @@ FooterRules RulesForExport(const store::SystemSettings& settings) {
   return {false, settings.echoOn == 1, settings.showDates == 1};
 }
 
+std::optional<ShownOrigin> OriginShown(const store::PostHeader& post,
+                                       const WallLists& wall,
+                                       const FooterRules& rules) {
+  if (!rules.address ||
+      store::SameAddress(wall.settings.ownSignature.address, post.origin))
+    return std::nullopt;
+  ShownOrigin shown{post.origin};
+  for (const store::BbsSignature& sig : wall.signatures) {
+    if (store::SameAddress(sig.address, post.origin)) {
+      shown.signature = &sig;
+      break;
+    }
+  }
+  return shown;
+}
+
 store::PostLine FrameFooter(std::string text, std::string colours) {
   text = "\xAF " + text;
   if (text.size() < kFooterWidth) {
@@ -110,9 +124,8 @@ store::PostLine FooterRow(const store::PostHeader& post, const WallLists& wall,
     p.Add(author->signature, author->signatureColours);
   else
     p.Add("Unknown", Leading('\x07', 7));
-  if (rules.address &&
-      !store::SameAddress(wall.settings.ownSignature.address, post.origin))
-    AddAddress(p, post, wall);
+  if (std::optional<ShownOrigin> origin = OriginShown(post, wall, rules))
+    AddOrigin(p, *origin);
   if (rules.dates) AddDate(p, post.date);
   // Names and BBS names come from data files and other BBSs.
   return FrameFooter(base::WithoutTerminalControls(p.text), p.colours);

@@ -4,6 +4,7 @@
 // byte per character (background * 16 + foreground, 0xFF = keep colour).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "store/records.h"
@@ -31,6 +32,20 @@ FooterRules RulesForViewer(const store::SystemSettings& settings,
 // The exported bulletins have no viewer: never real names, the settings'
 // own address and date rules.
 FooterRules RulesForExport(const store::SystemSettings& settings);
+
+// Where a post came from, as its footer row names it after " @ ": its
+// address, and the BBS Sig.Dat names for it (none when Sig.Dat does not
+// know it, and the address is shown).
+struct ShownOrigin {
+  store::NetAddress address;
+  const store::BbsSignature* signature = nullptr;
+};
+
+// None when the rules hide origins, when the post was written here, or when
+// this BBS has no address (nothing then tells here from elsewhere).
+std::optional<ShownOrigin> OriginShown(const store::PostHeader& post,
+                                       const WallLists& wall,
+                                       const FooterRules& rules);
 
 // Steps common to every footer: bars in front up to 75 characters, "» "
 // before the name part, " «──" behind it, cut to 80.

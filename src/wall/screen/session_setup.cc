@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/directories.h"
+#include "base/program_info.h"
 #include "store/file_names.h"
 
 namespace murivane::wall {
@@ -10,7 +11,7 @@ namespace murivane::wall {
 void SetUpDoorSession(doorkit::DoorSession& s) {
   s.keypadEditing = false;
   s.biosVideo = false;
-  s.ProgramTitle = std::string(kDoorTitle);
+  s.ProgramTitle = base::ReleaseTitle();
   s.timeLimit = kDoorTimeLimit;
   s.statusRows = 1;
 }

@@ -5,14 +5,12 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 #include "doorkit/door_session.h"
 #include "store/records.h"
 
 namespace murivane::wall {
 
-inline constexpr std::string_view kDoorTitle = "Murivane V1.41";
 inline constexpr int kDoorTimeLimit = 18000;
 
 void SetUpDoorSession(doorkit::DoorSession& s);

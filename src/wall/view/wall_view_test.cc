@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/program_info.h"
 #include "wall/testing/entered_wall.h"
 
 namespace murivane::wall {
@@ -43,7 +44,7 @@ TEST_F(WallViewTest, WallPageShowsPostsAndFootersInTheirColours) {
   Enter("Ann");
   caller->Type("x");
   View().ViewWall(1);
-  EXPECT_EQ(caller->Row(1), "Murivane V1.41");
+  EXPECT_EQ(caller->Row(1), base::ReleaseTitle());
   EXPECT_EQ(caller->Cell(1, 1).fore, 11);
   EXPECT_EQ(caller->Row(3), "  Hello wall");
   EXPECT_EQ(caller->Cell(3, 3).fore, 10);
