@@ -71,10 +71,10 @@ class Inbound {
 // when the packet cannot be unpacked.
 std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
   // Leftovers of an interrupted run must not join this packet.
-  DeleteDataFiles(infiles_, config_.packetExtension);
+  DeleteDataFiles(infiles_);
   UnpackResult unpacked = UnpackPacket(packet, infiles_, kPacketFiles);
   if (unpacked.code == kUnpackWriteFailed) {
-    DeleteDataFiles(infiles_, config_.packetExtension);
+    DeleteDataFiles(infiles_);
     throw base::RunTimeError(
         base::kIoDiskWrite,
         packet.filename().string() +
@@ -89,7 +89,7 @@ std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
     return std::nullopt;
   }
   PacketFiles files = ReadPacketFiles(dir_);
-  DeleteDataFiles(infiles_, config_.packetExtension);
+  DeleteDataFiles(infiles_);
   return files;
 }
 

@@ -152,7 +152,7 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
   store::Transaction t(dir, {.write = store::Bit(store::kQueue)});
   std::vector<PackEntry> entries;
   for (const std::string& name :
-       ListDataFiles(outfiles, config.packetExtension)) {
+       ListDataFiles(outfiles)) {
     store::OpenResult file =
         dir.OpenShared(folder + name, 1, store::OpenKind::kOpen);
     if (file.result != base::kIoOk) continue;  // gone meanwhile
@@ -222,7 +222,7 @@ void ProcessOutbound(const HandlerConfig& config, Console& console,
   { store::WallLock recover(dir, {.write = store::Bit(store::kQueue)}); }
   std::error_code ec;
   const bool packed = fs::exists(outfiles / kArchiveName, ec);
-  const bool queued = !ListDataFiles(outfiles, config.packetExtension).empty();
+  const bool queued = !ListDataFiles(outfiles).empty();
   if (!packed && !queued) {
     console.ShowLine("No Outbound Mail Found.");
     return;

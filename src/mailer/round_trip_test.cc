@@ -132,6 +132,42 @@ TEST_F(RoundTripTest, PostTravelsWithAuthorSignatureAndFingerprint) {
   EXPECT_TRUE(fs::is_empty(b.inbound()));
 }
 
+// Packets and queued files are told apart by name, so that every extension
+// the set-up dialogue takes works both ways, DAT and ZIP included.
+TEST_F(RoundTripTest, EveryPacketExtensionSendsAndMerges) {
+  for (const char* extension : {"MRV", "DAT", "ZIP", "001", "dat"}) {
+    SCOPED_TRACE(extension);
+    Wall from, to;
+    from.WriteConfig("1:234/56", "BINKLEY", {"1:234/57"}, extension);
+    to.WriteConfig("1:234/57", "BINKLEY", {"1:234/56"}, extension);
+    Load(to);
+    Queue(from, Author("Ann"), 3, Text({std::string("sent as ") + extension}));
+    out.str("");
+    Out(from);
+    EXPECT_EQ(out.str().find("No Outbound Mail Found."), std::string::npos);
+    // The queue and TEMP.ZIP are gone, the packet stays for the mailer.
+    std::vector<fs::path> packets;
+    for (const auto& e : fs::directory_iterator(from / "Outfiles"))
+      packets.push_back(e.path());
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].filename().string(),
+              std::string("MR593840.") + extension);
+    out.str("");
+    Out(from);  // the packet is not taken for a queued file
+    EXPECT_NE(out.str().find("No Outbound Mail Found."), std::string::npos);
+    ASSERT_TRUE(fs::exists(packets[0]));
+
+    Carry(packets[0], to);
+    In(to);
+    EXPECT_TRUE(fs::is_empty(to.inbound()));
+    EXPECT_TRUE(fs::is_empty(to / "Infiles"));
+    std::vector<PostHeader> posts = ReadRecordFile<PostHeader>(to / "Msgs.Dat");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(Texts(to, posts[0]),
+              std::vector<std::string>{std::string("sent as ") + extension});
+  }
+}
+
 TEST_F(RoundTripTest, ReadOnlyAndTwitAuthorsAreRefused) {
   WriteRecordFile<UserRecord>(
       b / "Users.Dat",
