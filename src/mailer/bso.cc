@@ -137,6 +137,19 @@ BusyFlag::~BusyFlag() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
+bool FlowFileLists(const fs::path& flowFile, std::string_view path) {
+  std::ifstream in(flowFile, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view listed = line;
+    if (!listed.empty() &&
+        std::string_view("^#~").find(listed.front()) != std::string_view::npos)
+      listed.remove_prefix(1);
+    if (listed == path) return true;
+  }
+  return false;
+}
+
 QueueResult QueueInFlowFile(const fs::path& flowFile,
                             std::string_view packetPath, base::Clock& clock) {
   base::MakeDirectories(flowFile.parent_path());

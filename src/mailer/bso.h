@@ -56,6 +56,11 @@ class BusyFlag {
   std::filesystem::path path_;
 };
 
+// Whether the flow file lists the file at `path` (with any of the prefixes
+// "^", "#" and "~", or none).
+bool FlowFileLists(const std::filesystem::path& flowFile,
+                   std::string_view path);
+
 enum class QueueResult { kQueued, kBusy };
 
 // Appends "^" + packetPath to the destination's flow file while holding its

@@ -21,7 +21,8 @@ namespace {
 [[noreturn]] void EndOfInput(Console& console) {
   console.ShowLine("");
   ShowErrorLine(console, "  ERROR:  No more input: IBBS.CFG was not created.");
-  base::EndProgram(kExitNoConfig);
+  throw base::ProgramExit(kExitNoConfig,
+                          "no more input: IBBS.CFG was not created");
 }
 
 fs::path FromHome(const fs::path& homeDir, const std::string& path) {
@@ -179,7 +180,10 @@ HandlerConfig LoadHandlerConfig(Console& console, const fs::path& homeDir) {
   if (config.netmailPath.empty() || config.inboundPath.empty()) {
     ShowErrorLine(console,
                   "  ERROR:  IBBS.CFG names no netmail or no inbound path!");
-    base::EndProgram(kExitNoConfig);
+    throw base::ProgramExit(kExitNoConfig,
+                            file.string() +
+                                " names no netmail or no inbound path (lines "
+                                "3 and 4)");
   }
   config.homeDir = homeDir;
   config.netmailPath =

@@ -1,6 +1,9 @@
 #include "mailer/inbound.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -39,11 +42,30 @@ struct Unpacked {
   PacketFiles files;
 };
 
+// Puts a packet whose files did not line up beside, as NAME.bad (or
+// NAME.bad.1, ...), where no IN takes it again and the sysop finds it; its
+// new name, or none when it could not be renamed (it is then merged again,
+// its whole posts as duplicates, and told again, by the next IN).
+std::optional<fs::path> KeepAside(const fs::path& packet) {
+  for (int n = 0; n < 1000; ++n) {
+    fs::path aside = packet;
+    aside += n == 0 ? ".bad" : ".bad." + std::to_string(n);
+    if (::link(packet.c_str(), aside.c_str()) == 0) {
+      ::unlink(packet.c_str());
+      return aside;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 class Inbound {
  public:
-  Inbound(const HandlerConfig& config, Console& console, store::DataDir& dir)
+  Inbound(const HandlerConfig& config, Console& console, store::DataDir& dir,
+          Failures& failures)
       : config_(config),
         console_(console),
+        failures_(failures),
         dir_(dir),
         wall_(dir),
         infiles_(WorkDirectory(config.homeDir, store::names::kInfiles)),
@@ -58,6 +80,7 @@ class Inbound {
 
   const HandlerConfig& config_;
   Console& console_;
+  Failures& failures_;
   store::DataDir& dir_;
   store::WallData wall_;
   // The posts on the wall, made once for the run's batches.
@@ -85,6 +108,10 @@ std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
                   "  ERROR:  Errorcode:= " + std::to_string(unpacked.code));
     console_.ShowLine("   " + packet.filename().string() + ": " +
                       unpacked.reason);
+    failures_.Log(kExitPacketKept,
+                  packet.string() + " cannot be unpacked (error " +
+                      std::to_string(unpacked.code) + ": " + unpacked.reason +
+                      "); it stays in the inbound for the next IN.");
     console_.PauseTenths(kErrorPauseTenths);
     return std::nullopt;
   }
@@ -98,21 +125,33 @@ bool Inbound::MergeBatch(const std::vector<Unpacked>& batch) {
   BeginMerge(t, index_);
   WallMerge merge(t, wall_, console_, index_);
   bool full = false;
+  std::vector<fs::path> corrupt;
   for (const Unpacked& u : batch) {
     MergeState state;
     state.isHub = isHub_;
     MergeOutcome outcome = merge.Merge(u.files, state);
     postMerged_ = postMerged_ || state.postMerged;
     if (outcome == MergeOutcome::kWallFull) {
-      ShowErrorLine(console_, "  ERROR:  The wall is full; " +
-                                  u.packet.filename().string() +
-                                  " is kept for the next IN.");
+      failures_.Add(kExitPacketKept, "The wall is full; " + u.packet.string() +
+                                         " is kept for the next IN.");
       full = true;
       break;
     }
-    t.EraseAtCommit(u.packet);
+    if (state.corrupt)
+      corrupt.push_back(u.packet);
+    else
+      t.EraseAtCommit(u.packet);
   }
   merge.Commit();
+  // Set aside once what was whole of them is merged.
+  for (const fs::path& packet : corrupt) {
+    std::optional<fs::path> aside = KeepAside(packet);
+    failures_.Log(kExitPacketKept,
+                  packet.string() +
+                      ": DATA FILES CORRUPTED; what was whole is merged, the "
+                      "packet is kept as " +
+                      (aside ? aside->string() : packet.string()) + ".");
+  }
   return !full;
 }
 
@@ -144,8 +183,8 @@ void Inbound::Run() {
 }  // namespace
 
 void RunInbound(const HandlerConfig& config, Console& console,
-                store::DataDir& dir) {
-  Inbound(config, console, dir).Run();
+                store::DataDir& dir, Failures& failures) {
+  Inbound(config, console, dir, failures).Run();
 }
 
 }  // namespace murivane::mailer

@@ -262,7 +262,8 @@ MergeOutcome WallMerge::Merge(const PacketFiles& packet, MergeState& state) {
   bool signatures = MergeSignatures(packet, state);
   bool opened = false, corrupt = false;
   MergeOutcome outcome = MergePosts(packet, state, opened, corrupt);
-  if ((!opened && !signatures) || corrupt) {
+  state.corrupt = (!opened && !signatures) || corrupt;
+  if (state.corrupt) {
     console_.SetColours(kLightRed, 0);
     console_.ShowLine("WARNING, DATA FILES CORRUPTED!!!");
     console_.SetColours(kLightGray, 0);

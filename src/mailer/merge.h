@@ -69,6 +69,8 @@ namespace murivane::mailer {
 struct MergeState {
   bool isHub = false;
   bool postMerged = false;  // this packet gave the wall a post
+  // Its files did not line up, or it gave nothing usable.
+  bool corrupt = false;
 };
 
 enum class MergeOutcome {
