@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -49,6 +52,53 @@ fs::path FlowFilePath(std::string_view outbound, const FidoAddress& dest,
     return fs::path(dir) / (node + ".pnt") /
            ("0000" + Hex(dest.point, 4) + std::string(extension));
   return fs::path(dir) / (node + std::string(extension));
+}
+
+namespace {
+
+bool HexDigits(std::string_view text, std::size_t count) {
+  return text.size() == count &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// The subfolders of `dir` whose names `wanted` accepts.
+void AddFolders(const fs::path& dir,
+                const std::function<bool(std::string_view)>& wanted,
+                std::vector<fs::path>& out) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (wanted(e.path().filename().string()) && e.is_directory(ec))
+      out.push_back(e.path());
+}
+
+}  // namespace
+
+std::vector<fs::path> OutboundFolders(std::string_view outbound) {
+  std::string own(outbound);
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  const fs::path base(own);
+  const std::string name = base.filename().string();
+  std::vector<fs::path> zones = {base};
+  AddFolders(
+      base.parent_path(),
+      [&](std::string_view entry) {
+        return entry.size() == name.size() + 4 && entry.starts_with(name) &&
+               entry[name.size()] == '.' &&
+               HexDigits(entry.substr(name.size() + 1), 3);
+      },
+      zones);
+  std::vector<fs::path> folders = zones;
+  for (const fs::path& zone : zones)
+    AddFolders(
+        zone,
+        [](std::string_view entry) {
+          return entry.size() == 12 && entry.ends_with(".pnt") &&
+                 HexDigits(entry.substr(0, 8), 8);
+        },
+        folders);
+  return folders;
 }
 
 fs::path BusyFlagPath(const fs::path& flowFile) {

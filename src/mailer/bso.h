@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "mailer/fido_address.h"
@@ -34,6 +35,11 @@ Flavour FlavourOf(bool hold, bool crash);
 std::filesystem::path FlowFilePath(std::string_view outbound,
                                    const FidoAddress& destination, int ownZone,
                                    Flavour flavour);
+
+// The folders of the outbound `outbound` that hold flow files and busy
+// flags: itself, its siblings for other zones (its name, "." and three hex
+// digits) and the point folders (eight hex digits, ".pnt") in each.
+std::vector<std::filesystem::path> OutboundFolders(std::string_view outbound);
 
 // The busy flag beside a flow file.
 std::filesystem::path BusyFlagPath(const std::filesystem::path& flowFile);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "mailer/murlink.h"
 #include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
@@ -110,6 +111,44 @@ TEST(BsoTest, AFlagLeftByAProcessThatIsGoneIsTakenOver) {
   ::waitpid(later, nullptr, 0);
   for (const auto& e : fs::directory_iterator(dir.path()))
     ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// A busy flag is made as a scratch file beside it, in the folder of the
+// destination's zone or point: a run killed there leaves it, and the next
+// run sweeps it away, in every such folder of the outbound.
+TEST(BsoTest, ScratchFilesInZoneAndPointFoldersAreSwept) {
+  Wall wall;
+  wall.WriteConfig("1:234/56", "BINKD", {"1:234/57"});
+  const fs::path outb = wall.netmail();
+  const std::vector<fs::path> folders = {
+      outb,
+      outb.string() + ".002",
+      outb / "00fa000a.pnt",
+      fs::path(outb.string() + ".002") / "00fa000a.pnt",
+      outb.string() + ".07f",
+      fs::path(outb.string() + ".07f") / "7fff7fff.pnt"};
+  for (const fs::path& folder : folders) {
+    fs::create_directories(folder);
+    testing::WriteText(folder / ".murlink-Ab3dE9", "12345\n");
+    testing::WriteText(folder / "murlink-abcdef", "not ours");
+  }
+  // Not a zone's nor a point's folder.
+  const fs::path other = outb.string() + ".inbound";
+  fs::create_directories(other);
+  testing::WriteText(other / ".murlink-Ab3dE9", "not swept");
+  EXPECT_EQ(OutboundFolders(outb.string() + "/").size(), folders.size());
+
+  base::ManualClock clock(kMailerNow);
+  std::istringstream in;
+  std::ostringstream out, errors;
+  StreamConsole console(in, out, clock, {});
+  const std::vector<std::string> words = {"OUT"};
+  EXPECT_EQ(RunMurlink(words, console, wall.home(), errors), 0) << errors.str();
+  for (const fs::path& folder : folders) {
+    EXPECT_FALSE(fs::exists(folder / ".murlink-Ab3dE9")) << folder;
+    EXPECT_TRUE(fs::exists(folder / "murlink-abcdef")) << folder;
+  }
+  EXPECT_TRUE(fs::exists(other / ".murlink-Ab3dE9"));
 }
 
 }  // namespace

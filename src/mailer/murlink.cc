@@ -4,6 +4,7 @@
 
 #include "base/upper_case.h"
 #include "mailer/archive.h"
+#include "mailer/bso.h"
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
@@ -116,11 +117,18 @@ int RunMurlink(std::span<const std::string> words, Console& console,
   store::DataDir dir(homeDir, console.clock());
   RunLock runLock(dir, console);
   // Packing writes its archive in Outfiles, unpacking its files in Infiles;
-  // a netmail message or a busy flag is made in the mailer's directory.
+  // a netmail message is made in the netmail directory, a busy flag beside
+  // the flow file in the outbound's folder for its zone or point.
   for (std::string_view work :
        {store::names::kOutfiles, store::names::kInfiles})
     RemoveScratchLeftovers(WorkDirectory(homeDir, work));
-  RemoveScratchLeftovers(config.netmailPath);
+  if (config.mailer == MailerKind::kBinkd) {
+    for (const std::filesystem::path& folder :
+         OutboundFolders(config.netmailPath))
+      RemoveScratchLeftovers(folder);
+  } else {
+    RemoveScratchLeftovers(config.netmailPath);
+  }
   Failures failures(console, errors);
   for (const std::string& word : words) {
     std::string command = base::UpperCase(word);
