@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,24 @@ bool StaleFlag(const fs::path& path) {
   return started && *started > st.st_mtime + 1;
 }
 
+// Runs that find the same stale flag take turns at replacing it, under an
+// exclusive lock on the flag's folder (flock, which goes with the process):
+// the first puts its own flag in its place, and the next one finds that
+// flag, which is not stale, and leaves it. 0 or errno.
+int ReplaceStaleFlag(ScratchFile& scratch, const fs::path& path) {
+  base::File folder(
+      ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.isOpen()) return errno;
+  while (::flock(folder.fd(), LOCK_EX) != 0)
+    if (errno != EINTR) return errno;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!StaleFlag(path)) return EEXIST;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  }
+  return scratch.LinkTo(path);  // the folder's lock goes with `folder`
+}
+
 }  // namespace
 
 // The flag is made whole under another name and linked into place, so that
@@ -164,10 +183,7 @@ std::optional<BusyFlag> BusyFlag::TryCreate(const fs::path& path) {
       scratch.file().SyncData() != base::kIoOk)
     return std::nullopt;
   int e = scratch.LinkTo(path);
-  if (e == EEXIST && StaleFlag(path)) {
-    ::unlink(path.c_str());
-    e = scratch.LinkTo(path);
-  }
+  if (e == EEXIST) e = ReplaceStaleFlag(scratch, path);
   if (e != 0) return std::nullopt;
   return BusyFlag(path);
 }

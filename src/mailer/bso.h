@@ -50,7 +50,8 @@ class BusyFlag {
   // Creates the flag exclusively; none when it is there already (or cannot
   // be made). A flag its process left behind when it was killed or lost its
   // power is taken for gone: one naming a process that is not running, or
-  // older than twelve hours.
+  // older than twelve hours. Of the processes that find such a flag at once
+  // exactly one takes it over.
   static std::optional<BusyFlag> TryCreate(const std::filesystem::path& path);
   BusyFlag(BusyFlag&& other) noexcept;
   BusyFlag& operator=(BusyFlag&& other) noexcept;
