@@ -16,6 +16,8 @@ inline constexpr std::string_view kDupe = "Dupe.Dat";
 inline constexpr std::string_view kInuse = "Inuse.Dat";
 inline constexpr std::string_view kMaint = "Maint.Dat";
 inline constexpr std::string_view kBadWord = "BadWord.TXT";
+// The posts the sysop changed, as they were (store/edited_posts.h).
+inline constexpr std::string_view kEdits = "Edits.Dat";
 // The locks and the journal of changes in progress (store/wall_lock.h,
 // store/journal.h).
 inline constexpr std::string_view kWallLock = "Wall.Lck";
