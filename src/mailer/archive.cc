@@ -61,17 +61,14 @@ std::optional<std::string> SafeName(const char* raw) {
   return name;
 }
 
-}  // namespace
-
-int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
-  ScratchFile scratch(zip);
-  if (!scratch.isOpen()) return errno ? errno : EIO;
+// Writes the archive into `fd`; 0 or errno.
+int WriteZipTo(int fd, std::span<const PackEntry> entries) {
   WriteArchive a(archive_write_new());
   if (!a || archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
       archive_write_set_options(
           a.get(), "zip:compression=deflate,zip:compression-level=9") <
           ARCHIVE_WARN ||
-      archive_write_open_fd(a.get(), scratch.fd()) != ARCHIVE_OK)
+      archive_write_open_fd(a.get(), fd) != ARCHIVE_OK)
     return a ? ErrorOf(a.get()) : ENOMEM;
   for (const PackEntry& e : entries) {
     Entry entry(archive_entry_new());
@@ -92,13 +89,41 @@ int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
     }
   }
   if (archive_write_close(a.get()) != ARCHIVE_OK) return ErrorOf(a.get());
+  return 0;
+}
+
+}  // namespace
+
+int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
+  ScratchFile scratch(zip);
+  if (!scratch.isOpen()) return errno ? errno : EIO;
+  if (int e = WriteZipTo(scratch.fd(), entries); e != 0) return e;
   if (int r = scratch.file().Sync(); r != base::kIoOk) return EIO;
   return scratch.MoveTo(zip);
 }
 
-UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
-                          std::span<const std::string_view> wanted,
-                          const UnpackLimits& limits) {
+int WriteNewZip(const fs::path& zip, std::span<const PackEntry> entries) {
+  base::File file(
+      ::open(zip.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!file.isOpen()) return errno;
+  int e = WriteZipTo(file.fd(), entries);
+  if (e == 0 && file.Sync() != base::kIoOk) e = EIO;
+  if (e == 0 && base::SyncDirectory(zip.parent_path()) != base::kIoOk) e = EIO;
+  if (e != 0) ::unlink(zip.c_str());
+  return e;
+}
+
+namespace {
+
+// Reads the wanted entries of `packet` into `taken` (by the index in
+// `wanted`), with their times.
+UnpackResult ReadWanted(
+    const fs::path& packet, std::span<const std::string_view> wanted,
+    const UnpackLimits& limits,
+    std::vector<std::optional<std::vector<std::uint8_t>>>& taken,
+    std::vector<std::time_t>& times) {
+  taken.assign(wanted.size(), std::nullopt);
+  times.assign(wanted.size(), 0);
   ReadArchive a(archive_read_new());
   if (!a) return Fail(kUnpackWriteFailed, "out of memory");
   archive_read_support_filter_all(a.get());
@@ -109,7 +134,6 @@ UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
                                     ? archive_error_string(a.get())
                                     : "cannot be read");
 
-  std::vector<std::optional<std::vector<std::uint8_t>>> taken(wanted.size());
   std::uint64_t total = 0;
   std::vector<std::uint8_t> buffer(1 << 16);
   for (std::size_t count = 0;; ++count) {
@@ -145,8 +169,39 @@ UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
         return Fail(kUnpackTooLarge, "entry too large: " + *name);
       data.insert(data.end(), buffer.begin(), buffer.begin() + n);
     }
-    if (slot) taken[*slot] = std::move(data);
+    if (slot) {
+      taken[*slot] = std::move(data);
+      times[*slot] = archive_entry_mtime(entry);
+    }
   }
+  return {};
+}
+
+}  // namespace
+
+UnpackResult ReadPacket(const fs::path& packet,
+                        std::span<const std::string_view> wanted,
+                        std::vector<PackEntry>& entries,
+                        const UnpackLimits& limits) {
+  std::vector<std::optional<std::vector<std::uint8_t>>> taken;
+  std::vector<std::time_t> times;
+  entries.clear();
+  UnpackResult r = ReadWanted(packet, wanted, limits, taken, times);
+  if (r.code != kUnpackOk) return r;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (taken[i])
+      entries.push_back(
+          {std::string(wanted[i]), std::move(*taken[i]), times[i]});
+  return r;
+}
+
+UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
+                          std::span<const std::string_view> wanted,
+                          const UnpackLimits& limits) {
+  std::vector<std::optional<std::vector<std::uint8_t>>> taken;
+  std::vector<std::time_t> times;
+  UnpackResult r = ReadWanted(packet, wanted, limits, taken, times);
+  if (r.code != kUnpackOk) return r;
 
   // Everything read cleanly: now the files are written, each through a
   // scratch file renamed over the name (never following a link there).

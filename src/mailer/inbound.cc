@@ -22,10 +22,6 @@ namespace murivane::mailer {
 namespace fs = std::filesystem;
 namespace {
 
-// The data files a packet may hold, as they are written into Infiles.
-constexpr std::array<std::string_view, 5> kPacketFiles = {
-    "MsgTxt.Dat", "Msgs.Dat", "Users.Dat", "Dupe.Dat", "SIG.DAT"};
-
 constexpr int kErrorPauseTenths = 25;
 // Packets merged in one transaction: few enough that the doors waiting for
 // the wall's files meanwhile are not kept long.

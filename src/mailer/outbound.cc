@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -14,7 +15,9 @@
 #include "mailer/murlink.h"
 #include "mailer/netmail.h"
 #include "mailer/packet_name.h"
+#include "mailer/packet_plan.h"
 #include "mailer/send_record.h"
+#include "mailer/senders.h"
 #include "mailer/work_files.h"
 #include "store/file_names.h"
 #include "store/transaction.h"
@@ -87,10 +90,18 @@ class PacketSender {
         failures_(failures),
         outfiles_(outfiles),
         own_(own),
-        record_(record) {}
+        record_(record) {
+    // What each destination gets is planned from the archive's files; an
+    // archive that cannot be read so (one of an older version that is
+    // damaged) goes to every destination as it is.
+    if (ReadPacket(outfiles_ / kArchiveName, kPackedNames, packed_).code !=
+        kUnpackOk)
+      packed_.clear();
+  }
 
   // True once the destination's packet and its announcement are on the
-  // disk; otherwise the failure was told.
+  // disk, or when nothing is left to send it; otherwise the failure was
+  // told.
   bool Send(const Destination& dest);
 
  private:
@@ -103,6 +114,7 @@ class PacketSender {
   fs::path outfiles_;
   FidoAddress own_;
   SendRecord& record_;
+  std::vector<PackEntry> packed_;
 };
 
 // The packet is listed, then copied and flushed with its directory entry,
@@ -119,6 +131,13 @@ bool PacketSender::Send(const Destination& dest) {
                                      "(ROUTE.CFG).");
     return false;
   }
+  PacketPlan plan;
+  if (!packed_.empty()) plan = PlanPacket(packed_, *to);
+  if (plan.kind == PacketPlan::kNothing) {
+    console_.ShowLine("Nothing new for " + dest.address +
+                      ": it sent or wrote all of it.");
+    return true;
+  }
   std::optional<std::string> name =
       FreePacketName(outfiles_, dest, config_, console_.clock());
   if (!name) {
@@ -129,8 +148,11 @@ bool PacketSender::Send(const Destination& dest) {
   }
   std::string packet = (outfiles_ / *name).string();
   record_.Add({*name, dest.address});
-  if (int r = base::CopyToNewFile(outfiles_ / kArchiveName, packet);
-      r != base::kIoOk) {
+  int r = plan.kind == PacketPlan::kWhole
+              ? base::CopyToNewFile(outfiles_ / kArchiveName, packet)
+              : WriteNewZip(packet, plan.entries);
+  if (plan.kind == PacketPlan::kPart && r != 0) r = base::IoResultFromErrno(r);
+  if (r != base::kIoOk) {
     // A packet cut short by a full disk must not be sent; the archive stays
     // for the next OUT.
     ShowErrorLine(console_, "  ERROR:  " + packet + " cannot be written.");
@@ -231,6 +253,7 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
   store::Transaction t(dir, {.write = store::Bit(store::kQueue)});
   std::vector<PackEntry> entries;
   for (const std::string& name : ListDataFiles(outfiles)) {
+    if (base::EqualsIgnoringCase(name, kSenderName)) continue;  // made here
     store::OpenResult file =
         dir.OpenShared(folder + name, 1, store::OpenKind::kOpen);
     if (file.result != base::kIoOk) continue;  // gone meanwhile
@@ -239,6 +262,14 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
     entries.push_back({name, file.file.ReadAllBytes(), st.st_mtime});
   }
   if (entries.empty()) return false;
+  // The receivers learn who sent the packet, so that a hub among them does
+  // not send its posts back here.
+  if (std::optional<FidoAddress> own = SplitAddress(config.ownAddress)) {
+    std::string text = SenderText(*own);
+    entries.push_back({std::string(kSenderName),
+                       std::vector<std::uint8_t>(text.begin(), text.end()),
+                       std::time(nullptr)});
+  }
   const std::string archive = folder + std::string(kArchiveName);
   t.Begin({}, {archive});
   if (int r = WriteZip(t.RewriteAt(archive), entries); r != 0) {

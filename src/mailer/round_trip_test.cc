@@ -8,6 +8,8 @@
 #include "mailer/inbound.h"
 #include "mailer/netmail.h"
 #include "mailer/outbound.h"
+#include "mailer/packet_plan.h"
+#include "mailer/senders.h"
 #include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
@@ -76,6 +78,39 @@ class RoundTripTest : public MailerFixture {
     for (int i = h.firstLine; i <= h.lastLine; ++i)
       found.push_back(all.at(static_cast<std::size_t>(i - 1)).text);
     return found;
+  }
+  // What a packet holds: the first line of each post, the signatures, the
+  // sender it names, and whether a hub's notes of its senders went along.
+  struct PacketContents {
+    std::vector<std::string> firstLines;
+    std::vector<BbsSignature> signatures;
+    std::string sender;
+    bool senders = false;
+  };
+  PacketContents Contents(const fs::path& packet) {
+    std::vector<PackEntry> entries;
+    EXPECT_EQ(ReadPacket(packet, kPackedNames, entries).code, kUnpackOk);
+    PacketContents got;
+    std::vector<PostHeader> headers;
+    std::vector<PostLine> lines;
+    for (const PackEntry& e : entries) {
+      auto records = [&](auto& into, std::size_t size) {
+        for (std::size_t at = 0; at + size <= e.bytes.size(); at += size)
+          store::Decode(std::span(e.bytes).subspan(at, size),
+                        into.emplace_back());
+      };
+      if (e.name == "Msgs.dat") records(headers, store::kPostHeaderSize);
+      if (e.name == "MSGTXT.DAT") records(lines, store::kPostLineSize);
+      if (e.name == "SIG.DAT")
+        records(got.signatures, store::kBbsSignatureSize);
+      if (e.name == "SENDER.DAT")
+        got.sender.assign(e.bytes.begin(), e.bytes.end());
+      if (e.name == "SENDERS.DAT") got.senders = true;
+    }
+    for (const PostHeader& h : headers)
+      got.firstLines.push_back(
+          lines.at(static_cast<std::size_t>(h.firstLine - 1)).text);
+    return got;
   }
   std::vector<std::string> DataFiles(const Wall& wall, const char* sub) {
     std::vector<std::string> found;
@@ -203,16 +238,22 @@ TEST_F(RoundTripTest, ReadOnlyAndTwitAuthorsAreRefused) {
   EXPECT_EQ(users[2].access, store::kReadOnly);
 }
 
-TEST_F(RoundTripTest, AHubPassesOnWhatIsNewAndTwoDestinationsGetTwoPackets) {
+// A hub passes on what is new to it, but not back towards where it came
+// from: A's post and signature go on to 1:234/58, not back to A; the hub's
+// own post goes to both, each destination with its own packet and message,
+// and every packet names the hub as its sender.
+TEST_F(RoundTripTest, AHubPassesOnWhatIsNewButNotBackWhereItCameFrom) {
   b.WriteConfig("1:234/57", "BINKLEY", {"1:234/56", "; comment", "1:234/58"});
   DupeEntry f = Queue(a, Author("Ann"), 3, Text({"for all", "of you"}));
   BbsSignature sigA{{2026, 12, 15}, {1, 234, 56}, "Wall A", "\x0B"};
   WriteRecordFile<BbsSignature>(a / "Outfiles/SIG.DAT", {sigA});
   Out(a);
+  EXPECT_EQ(Contents(Packets(a)[0]).sender, "1:234/56\r\n");
   Carry(Packets(a)[0], b);
   In(b);
   ASSERT_EQ(ReadRecordFile<PostHeader>(b / "Msgs.Dat").size(), 2u);
-  // Queued on B as it came: the sender's header, author and fingerprint.
+  // Queued on B as it came: the sender's header, author and fingerprint;
+  // and whose packet brought them.
   EXPECT_EQ(ReadRecordFile<DupeEntry>(b / "Outfiles/DUPE.DAT"),
             std::vector<DupeEntry>{f});
   std::vector<PostHeader> queued =
@@ -223,27 +264,44 @@ TEST_F(RoundTripTest, AHubPassesOnWhatIsNewAndTwoDestinationsGetTwoPackets) {
             "Ann");
   EXPECT_EQ(ReadRecordFile<BbsSignature>(b / "Outfiles/SIG.DAT"),
             std::vector<BbsSignature>{sigA});
+  EXPECT_EQ(
+      DecodeQueuedFrom(testing::ReadBytes(b / "Outfiles/SENDERS.DAT")),
+      (std::vector<QueuedFrom>{{QueuedFrom::kSignature, 1, {1, 234, 56, 0}},
+                               {QueuedFrom::kPost, 1, {1, 234, 56, 0}}}));
 
-  // B's OUT sends one packet to each destination, with its own message.
+  Queue(b, Author("Bea"), 1, Text({"from the hub"}), {1, 234, 57});
   Out(b);
   std::vector<fs::path> packets = Packets(b);
   ASSERT_EQ(packets.size(), 2u);
-  EXPECT_NE(packets[0], packets[1]);
   auto m1 = DecodeStoredMessage(testing::ReadBytes(b.netmail() / "1.MSG"));
   auto m2 = DecodeStoredMessage(testing::ReadBytes(b.netmail() / "2.MSG"));
   ASSERT_TRUE(m1 && m2);
   EXPECT_EQ(m1->destNode, 56);
   EXPECT_EQ(m2->destNode, 58);
-  EXPECT_NE(m1->subject, m2->subject);
+  ASSERT_NE(m1->subject, m2->subject);
+  PacketContents back = Contents(m1->subject.substr(1));
+  PacketContents on = Contents(m2->subject.substr(1));
+  EXPECT_EQ(back.firstLines, std::vector<std::string>{"from the hub"});
+  EXPECT_TRUE(back.signatures.empty());
+  EXPECT_EQ(on.firstLines,
+            (std::vector<std::string>{"for all", "from the hub"}));
+  EXPECT_EQ(on.signatures, std::vector<BbsSignature>{sigA});
+  for (const PacketContents* p : {&back, &on}) {
+    EXPECT_EQ(p->sender, "1:234/57\r\n");
+    EXPECT_FALSE(p->senders);  // what the hub notes stays here
+  }
 
-  // Back at A the post is known by its fingerprint only if A recorded it;
-  // a wall that has it in Dupe.Dat merges nothing and passes nothing on.
+  // Back at A its own post is known by its fingerprint only if A recorded
+  // it; a wall that has it in Dupe.Dat merges it not again and passes it
+  // not on.
   WriteRecordFile<DupeEntry>(a / "Dupe.Dat", {f});
   a.WriteConfig("1:234/56", "BINKLEY", {"1:234/57", "1:234/59"});
-  Carry(packets[0], a);
+  Carry(m2->subject.substr(1), a);
   In(a);
-  EXPECT_FALSE(fs::exists(a / "Msgs.Dat"));
-  EXPECT_FALSE(fs::exists(a / "Outfiles/Msgs.dat"));
+  std::vector<PostHeader> onA = ReadRecordFile<PostHeader>(a / "Msgs.Dat");
+  ASSERT_EQ(onA.size(), 1u);
+  EXPECT_EQ(Texts(a, onA[0]), std::vector<std::string>{"from the hub"});
+  EXPECT_EQ(ReadRecordFile<PostHeader>(a / "Outfiles/Msgs.dat").size(), 1u);
 }
 
 TEST_F(RoundTripTest, InfoZipPacketsAndRenamedOnesAreMerged) {

@@ -20,9 +20,12 @@
 
 namespace murivane::mailer {
 
-// The names of the data files, as the door writes them into Outfiles.
-inline constexpr std::array<std::string_view, 5> kDataFileNames = {
-    "MSGTXT.DAT", "Msgs.dat", "USERS.DAT", "DUPE.DAT", "SIG.DAT"};
+// The names of the data files, as the door writes them into Outfiles; and
+// the files of mailer/senders.h, which name who sent a packet (in Infiles)
+// and whose packets brought what a hub queued (in Outfiles).
+inline constexpr std::array<std::string_view, 7> kDataFileNames = {
+    "MSGTXT.DAT", "Msgs.dat",    "USERS.DAT", "DUPE.DAT",
+    "SIG.DAT",    "SENDERS.DAT", "SENDER.DAT"};
 
 bool IsDataFileName(std::string_view name);
 

@@ -31,6 +31,8 @@ inline constexpr std::string_view kOutMsgs = "Outfiles/Msgs.dat";
 inline constexpr std::string_view kOutUsers = "Outfiles/USERS.DAT";
 inline constexpr std::string_view kOutDupe = "Outfiles/DUPE.DAT";
 inline constexpr std::string_view kOutSig = "Outfiles/SIG.DAT";
+// Whose packets brought what a hub queued (mailer/senders.h).
+inline constexpr std::string_view kOutSenders = "Outfiles/SENDERS.DAT";
 // The queue packed by murlink OUT, until it is sent to every destination:
 // its name in Outfiles, and its path.
 inline constexpr std::string_view kPackedQueueName = "TEMP.ZIP";

@@ -15,13 +15,14 @@ struct DataFile {
 };
 
 inline constexpr DataFile kDataFiles[] = {
-    {kSettings, names::kSysInfo},  {kUsers, names::kUsers},
-    {kPosts, names::kMsgs},        {kPosts, names::kMsgTxt},
-    {kPosts, names::kEdits},       {kSignatures, names::kSig},
-    {kDupes, names::kDupe},        {kQueue, names::kOutMsgTxt},
-    {kQueue, names::kOutMsgs},     {kQueue, names::kOutUsers},
-    {kQueue, names::kOutDupe},     {kQueue, names::kOutSig},
-    {kQueue, names::kPackedQueue}, {kInuse, names::kInuse},
+    {kSettings, names::kSysInfo}, {kUsers, names::kUsers},
+    {kPosts, names::kMsgs},       {kPosts, names::kMsgTxt},
+    {kPosts, names::kEdits},      {kSignatures, names::kSig},
+    {kDupes, names::kDupe},       {kQueue, names::kOutMsgTxt},
+    {kQueue, names::kOutMsgs},    {kQueue, names::kOutUsers},
+    {kQueue, names::kOutDupe},    {kQueue, names::kOutSig},
+    {kQueue, names::kOutSenders}, {kQueue, names::kPackedQueue},
+    {kInuse, names::kInuse},
 };
 
 // The resource of a file named as above (in any case); none for others.
