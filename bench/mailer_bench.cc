@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -257,7 +258,8 @@ int main(int argc, char** argv) {
     mailer::HandlerConfig config = mailer::LoadHandlerConfig(console, wall);
     store::DataDir dir(wall, clock);
     auto start = std::chrono::steady_clock::now();
-    mailer::RunInbound(config, console, dir);
+    mailer::Failures failures(console, std::cerr);
+    mailer::RunInbound(config, console, dir, failures);
     in_ms.push_back(Ms(std::chrono::steady_clock::now() - start));
     if (!fs::is_empty(wall / "inbound")) {
       std::fprintf(stderr, "IN left packets behind\n");
@@ -273,7 +275,8 @@ int main(int argc, char** argv) {
     }
     mailer::HandlerConfig sconfig = mailer::LoadHandlerConfig(console, sender);
     start = std::chrono::steady_clock::now();
-    mailer::ProcessOutbound(sconfig, console, out_dir);
+    mailer::Failures outFailures(console, std::cerr);
+    mailer::ProcessOutbound(sconfig, console, out_dir, outFailures);
     out_ms.push_back(Ms(std::chrono::steady_clock::now() - start));
   }
   std::printf("in_ms=%.2f\nout_ms=%.2f\n", Median(in_ms), Median(out_ms));
@@ -291,7 +294,8 @@ int main(int argc, char** argv) {
     mailer::HandlerConfig config = mailer::LoadHandlerConfig(console, wall);
     store::DataDir dir(wall, clock);
     auto start = std::chrono::steady_clock::now();
-    mailer::RunInbound(config, console, dir);
+    mailer::Failures failures(console, std::cerr);
+    mailer::RunInbound(config, console, dir, failures);
     big_ms.push_back(Ms(std::chrono::steady_clock::now() - start));
     std::size_t posts =
         fs::file_size(wall / "Msgs.Dat") / store::kPostHeaderSize;

@@ -4,7 +4,6 @@
 // or write outside the door directory.
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,13 +19,6 @@
 using namespace murivane;
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr std::array<std::string_view, 5> kPacketFiles = {
-    "MsgTxt.Dat", "Msgs.Dat", "Users.Dat", "Dupe.Dat", "SIG.DAT"};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const fuzzing::ScratchDir scratch("packet");
@@ -38,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       .write(reinterpret_cast<const char*>(data),
              static_cast<std::streamsize>(size));
   mailer::UnpackResult r =
-      mailer::UnpackPacket(dir / "packet.MRV", dir / "Infiles", kPacketFiles,
-                           {1 << 20, 4 << 20, 64});
+      mailer::UnpackPacket(dir / "packet.MRV", dir / "Infiles",
+                           mailer::kPacketFiles, {1 << 20, 4 << 20, 64});
   if (r.code != mailer::kUnpackOk) return 0;
 
   base::ManualClock clock({2030, 6, 1, 0, 0});

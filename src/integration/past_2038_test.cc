@@ -77,7 +77,8 @@ TEST(Past2038, DatesNamesAndTimesInTheFiles) {
   RunAt2040(world.home, MURLINK_PROGRAM, {"OUT"});
 
   // One announcement per destination, dated the moment, naming a packet
-  // named after the moment; each packet's entries dated a minute before.
+  // named after the moment; each packet's entries from the queue dated a
+  // minute before, the sender's address it adds dated the moment.
   std::set<std::string> destinations;
   for (const fs::directory_entry& e : fs::directory_iterator(world.mail)) {
     SCOPED_TRACE(e.path().string());
@@ -105,7 +106,9 @@ TEST(Past2038, DatesNamesAndTimesInTheFiles) {
     for (std::string line; std::getline(entries, line);) {
       if (!line.starts_with("-")) continue;
       ++files;
-      dated += line.find(" 20400305.214430 ") != std::string::npos;
+      const bool sender = line.ends_with(" SENDER.DAT");
+      dated += line.find(sender ? " 20400305.214530 " : " 20400305.214430 ") !=
+               std::string::npos;
     }
     EXPECT_GE(files, 4) << FileText(list);
     EXPECT_EQ(dated, files) << FileText(list);

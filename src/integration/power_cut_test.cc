@@ -169,12 +169,15 @@ class PowerCutTest : public ::testing::Test {
 
   // After any cut of murlink OUT: what the mailer was told of is whole,
   // the queue is whole, and the next OUT gets every post of `queued` to
-  // both destinations.
+  // both destinations and leaves no packet that nothing names.
   void ExpectOutFinishedByTheNext(const std::vector<std::string>& queued) {
     Announced();
     world->ExpectWholeWall(true);
     Run(Murlink("OUT"));
     ExpectEveryDestinationHas(queued);
+    for (const std::string& packet : world->Unannounced())
+      ADD_FAILURE() << packet << " is in Outfiles, and the mailer was not "
+                    << "told of it";
   }
 };
 

@@ -261,7 +261,20 @@ void WallWorld::ExpectPacketsMergedWholeOrNotAtAll(int posts) {
   }
 }
 
-WallWorld::Announcements WallWorld::Announced(const fs::path& unpackIn) {
+std::vector<std::string> WallWorld::Unannounced() const {
+  std::set<std::string> named;
+  for (const auto& [node, packet] : AnnouncedPackets()) named.insert(packet);
+  std::vector<std::string> nameless;
+  for (const auto& e : fs::directory_iterator(home / "Outfiles")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("MR") && name.ends_with(".MRV") &&
+        !named.contains(e.path().string()))
+      nameless.push_back(name);
+  }
+  return nameless;
+}
+
+std::vector<std::pair<int, std::string>> WallWorld::AnnouncedPackets() const {
   // Each packet the mailer knows of, with its destination node.
   std::vector<std::pair<int, std::string>> packets;
   for (const auto& e : fs::directory_iterator(mail)) {
@@ -279,6 +292,11 @@ WallWorld::Announcements WallWorld::Announced(const fs::path& unpackIn) {
     if (m && m->subject.starts_with("^"))
       packets.push_back({m->destNode, m->subject.substr(1)});
   }
+  return packets;
+}
+
+WallWorld::Announcements WallWorld::Announced(const fs::path& unpackIn) {
+  std::vector<std::pair<int, std::string>> packets = AnnouncedPackets();
   Announcements got;
   const std::string_view wanted[] = {"MSGS.DAT", "MSGTXT.DAT"};
   for (const auto& [node, packet] : packets) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -79,8 +80,13 @@ class WallWorld {
     std::vector<std::string> broken;
   };
   Announcements Announced(const std::filesystem::path& unpackIn);
+  // The packets in Outfiles that the mailer was not told of: nothing will
+  // ever send or remove them.
+  std::vector<std::string> Unannounced() const;
 
  private:
+  // The packets the mailer was told of, with their destination nodes.
+  std::vector<std::pair<int, std::string>> AnnouncedPackets() const;
   void MakeWall(Mailer mailer);
 
   int packetsMade_ = 0;

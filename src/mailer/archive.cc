@@ -75,17 +75,15 @@ int StampTimes(base::File& file, std::span<const PackEntry> entries) {
   return r == base::kIoOk ? 0 : r == base::kIoDiskWrite ? ENOSPC : EIO;
 }
 
-}  // namespace
-
-int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
-  ScratchFile scratch(zip);
-  if (!scratch.isOpen()) return errno ? errno : EIO;
+// Writes the archive into `file`, with the entries' times; 0 or errno.
+int WriteZipTo(base::File& file, std::span<const PackEntry> entries) {
+  const int fd = file.fd();
   WriteArchive a(archive_write_new());
   if (!a || archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
       archive_write_set_options(
           a.get(), "zip:compression=deflate,zip:compression-level=9") <
           ARCHIVE_WARN ||
-      archive_write_open_fd(a.get(), scratch.fd()) != ARCHIVE_OK)
+      archive_write_open_fd(a.get(), fd) != ARCHIVE_OK)
     return a ? ErrorOf(a.get()) : ENOMEM;
   for (const PackEntry& e : entries) {
     Entry entry(archive_entry_new());
@@ -105,14 +103,39 @@ int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
     }
   }
   if (archive_write_close(a.get()) != ARCHIVE_OK) return ErrorOf(a.get());
-  if (int r = StampTimes(scratch.file(), entries); r != 0) return r;
+  return StampTimes(file, entries);
+}
+
+}  // namespace
+
+int WriteZip(const fs::path& zip, std::span<const PackEntry> entries) {
+  ScratchFile scratch(zip);
+  if (!scratch.isOpen()) return errno ? errno : EIO;
+  if (int e = WriteZipTo(scratch.file(), entries); e != 0) return e;
   if (int r = scratch.file().Sync(); r != base::kIoOk) return EIO;
   return scratch.MoveTo(zip);
 }
 
-UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
-                          std::span<const std::string_view> wanted,
-                          const UnpackLimits& limits) {
+int WriteNewZip(const fs::path& zip, std::span<const PackEntry> entries) {
+  base::File file(
+      ::open(zip.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!file.isOpen()) return errno;
+  int e = WriteZipTo(file, entries);
+  if (e == 0 && file.Sync() != base::kIoOk) e = EIO;
+  if (e == 0 && base::SyncDirectory(zip.parent_path()) != base::kIoOk) e = EIO;
+  if (e != 0) ::unlink(zip.c_str());
+  return e;
+}
+
+namespace {
+
+// Reads the wanted entries of `packet` into `taken` (by the index in
+// `wanted`).
+UnpackResult ReadWanted(
+    const fs::path& packet, std::span<const std::string_view> wanted,
+    const UnpackLimits& limits,
+    std::vector<std::optional<std::vector<std::uint8_t>>>& taken) {
+  taken.assign(wanted.size(), std::nullopt);
   ReadArchive a(archive_read_new());
   if (!a) return Fail(kUnpackWriteFailed, "out of memory");
   archive_read_support_filter_all(a.get());
@@ -123,7 +146,6 @@ UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
                                     ? archive_error_string(a.get())
                                     : "cannot be read");
 
-  std::vector<std::optional<std::vector<std::uint8_t>>> taken(wanted.size());
   std::uint64_t total = 0;
   std::vector<std::uint8_t> buffer(1 << 16);
   for (std::size_t count = 0;; ++count) {
@@ -161,6 +183,45 @@ UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
     }
     if (slot) taken[*slot] = std::move(data);
   }
+  return {};
+}
+
+}  // namespace
+
+UnpackResult ReadPacket(const fs::path& packet,
+                        std::span<const std::string_view> wanted,
+                        std::vector<PackEntry>& entries,
+                        const UnpackLimits& limits) {
+  std::vector<std::optional<std::vector<std::uint8_t>>> taken;
+  entries.clear();
+  UnpackResult r = ReadWanted(packet, wanted, limits, taken);
+  if (r.code != kUnpackOk) return r;
+  // The entries' times come from the archive's own headers, not through
+  // libarchive's time_t (see zip_times.h).
+  std::vector<EntryTime> times;
+  std::error_code ignored;
+  std::vector<std::uint8_t> bytes(
+      static_cast<std::size_t>(fs::file_size(packet, ignored)));
+  base::File file(::open(packet.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.isOpen() && file.ReadAt(0, bytes) == base::kIoOk)
+    times = ReadEntryTimes(bytes).value_or(std::vector<EntryTime>{});
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!taken[i]) continue;
+    std::int64_t modified = 0;
+    for (const EntryTime& t : times)
+      if (base::EqualsIgnoringCase(t.name, wanted[i]))
+        modified = UnixTimeOfDos(t.dateTime);
+    entries.push_back({std::string(wanted[i]), std::move(*taken[i]), modified});
+  }
+  return r;
+}
+
+UnpackResult UnpackPacket(const fs::path& packet, const fs::path& target,
+                          std::span<const std::string_view> wanted,
+                          const UnpackLimits& limits) {
+  std::vector<std::optional<std::vector<std::uint8_t>>> taken;
+  UnpackResult r = ReadWanted(packet, wanted, limits, taken);
+  if (r.code != kUnpackOk) return r;
 
   // Everything read cleanly: now the files are written, each through a
   // scratch file renamed over the name (never following a link there).

@@ -39,6 +39,12 @@ struct PackEntry {
 int WriteZip(const std::filesystem::path& zip,
              std::span<const PackEntry> entries);
 
+// Writes the entries as a new ZIP archive at `zip`, never over a file of
+// that name (EEXIST), and flushes it with its directory entry; on a failure
+// nothing is left there. 0, or the errno of the failure.
+int WriteNewZip(const std::filesystem::path& zip,
+                std::span<const PackEntry> entries);
+
 enum UnpackCode : int {
   kUnpackOk = 0,
   kUnpackDamaged = 1,
@@ -67,5 +73,12 @@ UnpackResult UnpackPacket(const std::filesystem::path& packet,
                           const std::filesystem::path& target,
                           std::span<const std::string_view> wanted,
                           const UnpackLimits& limits = {});
+
+// The same into memory: the entries found, each under its spelling in
+// `wanted`, in the order of `wanted`.
+UnpackResult ReadPacket(const std::filesystem::path& packet,
+                        std::span<const std::string_view> wanted,
+                        std::vector<PackEntry>& entries,
+                        const UnpackLimits& limits = {});
 
 }  // namespace murivane::mailer

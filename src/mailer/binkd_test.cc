@@ -116,7 +116,7 @@ TEST_F(BinkdTest, PacketTravelsThroughBinkdAndIsMerged) {
 
   Queue(a, Author("Ann"), 1, Text({"through binkd"}), {21, 1, 100});
   store::DataDir dirA(a.home(), clock);
-  ProcessOutbound(Load(a), console, dirA);
+  ProcessOutbound(Load(a), console, dirA, failures);
   fs::path flow = a / "outb/00010065.flo";
   ASSERT_TRUE(fs::exists(flow)) << out.str();
 
@@ -141,7 +141,8 @@ TEST_F(BinkdTest, PacketTravelsThroughBinkdAndIsMerged) {
     ADD_FAILURE() << "left on A: " << e.path();
 
   store::DataDir dirB(b.home(), clock);
-  RunInbound(Load(b), console, dirB);
+  RunInbound(Load(b), console, dirB, failures);
+  EXPECT_EQ(failures.code(), 0) << errors.str();
   std::vector<store::PostHeader> posts =
       ReadRecordFile<store::PostHeader>(b / "Msgs.Dat");
   ASSERT_EQ(posts.size(), 1u);

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -49,6 +53,53 @@ fs::path FlowFilePath(std::string_view outbound, const FidoAddress& dest,
     return fs::path(dir) / (node + ".pnt") /
            ("0000" + Hex(dest.point, 4) + std::string(extension));
   return fs::path(dir) / (node + std::string(extension));
+}
+
+namespace {
+
+bool HexDigits(std::string_view text, std::size_t count) {
+  return text.size() == count &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// The subfolders of `dir` whose names `wanted` accepts.
+void AddFolders(const fs::path& dir,
+                const std::function<bool(std::string_view)>& wanted,
+                std::vector<fs::path>& out) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (wanted(e.path().filename().string()) && e.is_directory(ec))
+      out.push_back(e.path());
+}
+
+}  // namespace
+
+std::vector<fs::path> OutboundFolders(std::string_view outbound) {
+  std::string own(outbound);
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  const fs::path base(own);
+  const std::string name = base.filename().string();
+  std::vector<fs::path> zones = {base};
+  AddFolders(
+      base.parent_path(),
+      [&](std::string_view entry) {
+        return entry.size() == name.size() + 4 && entry.starts_with(name) &&
+               entry[name.size()] == '.' &&
+               HexDigits(entry.substr(name.size() + 1), 3);
+      },
+      zones);
+  std::vector<fs::path> folders = zones;
+  for (const fs::path& zone : zones)
+    AddFolders(
+        zone,
+        [](std::string_view entry) {
+          return entry.size() == 12 && entry.ends_with(".pnt") &&
+                 HexDigits(entry.substr(0, 8), 8);
+        },
+        folders);
+  return folders;
 }
 
 fs::path BusyFlagPath(const fs::path& flowFile) {
@@ -99,6 +150,24 @@ bool StaleFlag(const fs::path& path) {
   return started && *started > st.st_mtime + 1;
 }
 
+// Runs that find the same stale flag take turns at replacing it, under an
+// exclusive lock on the flag's folder (flock, which goes with the process):
+// the first puts its own flag in its place, and the next one finds that
+// flag, which is not stale, and leaves it. 0 or errno.
+int ReplaceStaleFlag(ScratchFile& scratch, const fs::path& path) {
+  base::File folder(
+      ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.isOpen()) return errno;
+  while (::flock(folder.fd(), LOCK_EX) != 0)
+    if (errno != EINTR) return errno;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!StaleFlag(path)) return EEXIST;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  }
+  return scratch.LinkTo(path);  // the folder's lock goes with `folder`
+}
+
 }  // namespace
 
 // The flag is made whole under another name and linked into place, so that
@@ -114,10 +183,7 @@ std::optional<BusyFlag> BusyFlag::TryCreate(const fs::path& path) {
       scratch.file().SyncData() != base::kIoOk)
     return std::nullopt;
   int e = scratch.LinkTo(path);
-  if (e == EEXIST && StaleFlag(path)) {
-    ::unlink(path.c_str());
-    e = scratch.LinkTo(path);
-  }
+  if (e == EEXIST) e = ReplaceStaleFlag(scratch, path);
   if (e != 0) return std::nullopt;
   return BusyFlag(path);
 }
@@ -135,6 +201,19 @@ BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept {
 
 BusyFlag::~BusyFlag() {
   if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool FlowFileLists(const fs::path& flowFile, std::string_view path) {
+  std::ifstream in(flowFile, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view listed = line;
+    if (!listed.empty() &&
+        std::string_view("^#~").find(listed.front()) != std::string_view::npos)
+      listed.remove_prefix(1);
+    if (listed == path) return true;
+  }
+  return false;
 }
 
 QueueResult QueueInFlowFile(const fs::path& flowFile,

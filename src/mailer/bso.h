@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "mailer/fido_address.h"
@@ -35,6 +36,11 @@ std::filesystem::path FlowFilePath(std::string_view outbound,
                                    const FidoAddress& destination, int ownZone,
                                    Flavour flavour);
 
+// The folders of the outbound `outbound` that hold flow files and busy
+// flags: itself, its siblings for other zones (its name, "." and three hex
+// digits) and the point folders (eight hex digits, ".pnt") in each.
+std::vector<std::filesystem::path> OutboundFolders(std::string_view outbound);
+
 // The busy flag beside a flow file.
 std::filesystem::path BusyFlagPath(const std::filesystem::path& flowFile);
 
@@ -44,7 +50,8 @@ class BusyFlag {
   // Creates the flag exclusively; none when it is there already (or cannot
   // be made). A flag its process left behind when it was killed or lost its
   // power is taken for gone: one naming a process that is not running, or
-  // older than twelve hours.
+  // older than twelve hours. Of the processes that find such a flag at once
+  // exactly one takes it over.
   static std::optional<BusyFlag> TryCreate(const std::filesystem::path& path);
   BusyFlag(BusyFlag&& other) noexcept;
   BusyFlag& operator=(BusyFlag&& other) noexcept;
@@ -55,6 +62,11 @@ class BusyFlag {
   explicit BusyFlag(std::filesystem::path path) : path_(std::move(path)) {}
   std::filesystem::path path_;
 };
+
+// Whether the flow file lists the file at `path` (with any of the prefixes
+// "^", "#" and "~", or none).
+bool FlowFileLists(const std::filesystem::path& flowFile,
+                   std::string_view path);
 
 enum class QueueResult { kQueued, kBusy };
 

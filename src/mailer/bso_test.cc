@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "mailer/murlink.h"
 #include "mailer/testing/mailer_fixture.h"
 
 namespace murivane::mailer {
@@ -110,6 +111,93 @@ TEST(BsoTest, AFlagLeftByAProcessThatIsGoneIsTakenOver) {
   ::waitpid(later, nullptr, 0);
   for (const auto& e : fs::directory_iterator(dir.path()))
     ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// Two runs (of two door directories sharing binkd's outbound) find the
+// same flag left by a process that is gone, at the same moment: exactly one
+// of them takes it over, and the other finds the node busy.
+TEST(BsoTest, AStaleFlagIsTakenOverByExactlyOneOfTwoProcesses) {
+  testing::TempDir dir{testing::MemoryScratch()};
+  const fs::path flag = dir / "00ea0039.bsy";
+  pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ::waitpid(gone, nullptr, 0);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    testing::WriteText(flag, std::to_string(gone) + "\n");
+    int start[2], told[2], finish[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    pid_t runs[2];
+    for (pid_t& run : runs) {
+      run = ::fork();
+      if (run != 0) continue;
+      char c = 0;
+      ::close(start[1]);
+      ::close(finish[1]);
+      ::read(start[0], &c, 1);  // both go when the test closes it
+      std::optional<BusyFlag> taken = BusyFlag::TryCreate(flag);
+      c = taken ? 'y' : 'n';
+      ::write(told[1], &c, 1);
+      ::read(finish[0], &c, 1);  // the flag is held until the test counted
+      taken.reset();
+      _exit(0);
+    }
+    ::close(start[0]);
+    ::close(told[1]);
+    ::close(finish[0]);
+    ::close(start[1]);
+    int takers = 0;
+    for (int i = 0; i < 2; ++i) {
+      char c = 0;
+      ASSERT_EQ(::read(told[0], &c, 1), 1);
+      takers += c == 'y';
+    }
+    EXPECT_EQ(takers, 1);
+    ::close(finish[1]);
+    for (pid_t run : runs) ::waitpid(run, nullptr, 0);
+    ::close(told[0]);
+    EXPECT_FALSE(fs::exists(flag));  // the taker let go of it
+  }
+}
+
+// A busy flag is made as a scratch file beside it, in the folder of the
+// destination's zone or point: a run killed there leaves it, and the next
+// run sweeps it away, in every such folder of the outbound.
+TEST(BsoTest, ScratchFilesInZoneAndPointFoldersAreSwept) {
+  Wall wall;
+  wall.WriteConfig("1:234/56", "BINKD", {"1:234/57"});
+  const fs::path outb = wall.netmail();
+  const std::vector<fs::path> folders = {
+      outb,
+      outb.string() + ".002",
+      outb / "00fa000a.pnt",
+      fs::path(outb.string() + ".002") / "00fa000a.pnt",
+      outb.string() + ".07f",
+      fs::path(outb.string() + ".07f") / "7fff7fff.pnt"};
+  for (const fs::path& folder : folders) {
+    fs::create_directories(folder);
+    testing::WriteText(folder / ".murlink-Ab3dE9", "12345\n");
+    testing::WriteText(folder / "murlink-abcdef", "not ours");
+  }
+  // Not a zone's nor a point's folder.
+  const fs::path other = outb.string() + ".inbound";
+  fs::create_directories(other);
+  testing::WriteText(other / ".murlink-Ab3dE9", "not swept");
+  EXPECT_EQ(OutboundFolders(outb.string() + "/").size(), folders.size());
+
+  base::ManualClock clock(kMailerNow);
+  std::istringstream in;
+  std::ostringstream out, errors;
+  StreamConsole console(in, out, clock, {});
+  const std::vector<std::string> words = {"OUT"};
+  EXPECT_EQ(RunMurlink(words, console, wall.home(), errors), 0) << errors.str();
+  for (const fs::path& folder : folders) {
+    EXPECT_FALSE(fs::exists(folder / ".murlink-Ab3dE9")) << folder;
+    EXPECT_TRUE(fs::exists(folder / "murlink-abcdef")) << folder;
+  }
+  EXPECT_TRUE(fs::exists(other / ".murlink-Ab3dE9"));
 }
 
 }  // namespace

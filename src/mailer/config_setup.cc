@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/directories.h"
@@ -20,7 +21,8 @@ namespace {
 [[noreturn]] void EndOfInput(Console& console) {
   console.ShowLine("");
   ShowErrorLine(console, "  ERROR:  No more input: IBBS.CFG was not created.");
-  base::EndProgram(kExitNoConfig);
+  throw base::ProgramExit(kExitNoConfig,
+                          "no more input: IBBS.CFG was not created");
 }
 
 fs::path FromHome(const fs::path& homeDir, const std::string& path) {
@@ -72,6 +74,23 @@ std::string AskDirectory(Console& console, std::string_view prompt) {
   }
 }
 
+// The extension ends file names on both sides and in the mailers' lists:
+// letters and digits only, so that no answer makes a path of it.
+std::string AskExtension(Console& console) {
+  while (true) {
+    std::string answer = base::UpperCase(
+        Ask(console,
+            "Enter the Extension of Incoming/Outgoing packets[Default = MRV]")
+            .substr(0, 3));
+    if (answer.empty()) return std::string(kDefaultExtension);
+    if (std::all_of(answer.begin(), answer.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }))
+      return answer;
+    console.ShowLine("Letters and digits only.");
+  }
+}
+
 // What the mailer types mean here, shown before the question.
 constexpr std::string_view kMailerTypes[] = {
     "Mailer types:",
@@ -115,12 +134,7 @@ void CreateHandlerConfig(Console& console, const fs::path& homeDir) {
       "Enter your FULL outbound or netmail path [ie: /var/spool/ftn/outb]");
   c.inboundPath = AskDirectory(
       console, "Enter your FULL incoming files path [ie: /var/spool/ftn/inb]");
-  std::string extension =
-      Ask(console,
-          "Enter the Extension of Incoming/Outgoing packets[Default = MRV]");
-  extension = base::UpperCase(extension.substr(0, 3));
-  c.packetExtension =
-      extension.empty() ? std::string(kDefaultExtension) : extension;
+  c.packetExtension = AskExtension(console);
   for (std::string_view line : kMailerTypes) console.ShowLine(line);
   while (true) {
     std::string answer = Ask(console,
@@ -166,7 +180,10 @@ HandlerConfig LoadHandlerConfig(Console& console, const fs::path& homeDir) {
   if (config.netmailPath.empty() || config.inboundPath.empty()) {
     ShowErrorLine(console,
                   "  ERROR:  IBBS.CFG names no netmail or no inbound path!");
-    base::EndProgram(kExitNoConfig);
+    throw base::ProgramExit(kExitNoConfig,
+                            file.string() +
+                                " names no netmail or no inbound path (lines "
+                                "3 and 4)");
   }
   config.homeDir = homeDir;
   config.netmailPath =

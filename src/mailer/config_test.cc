@@ -78,6 +78,7 @@ TEST_F(DialogueTest, AnswersAreAskedAgainUntilUsableAndWrittenAsTyped) {
       inbound +
       "\n"  // asked again; create: Enter is yes
       "\n"
+      "m/v\n"  // not letters and digits: asked again
       "abcd\n"
       "my binkley\n"  // refused, asked again
       "frontdoor 2.12\n");
@@ -114,6 +115,10 @@ TEST_F(DialogueTest, AnswersAreAskedAgainUntilUsableAndWrittenAsTyped) {
                   "/var/spool/ftn/outb]\n: "),
             3u);
   EXPECT_EQ(count("A FULL path starts with /.\n"), 2u);
+  EXPECT_EQ(count("Enter the Extension of Incoming/Outgoing packets[Default = "
+                  "MRV]\n: "),
+            2u);
+  EXPECT_EQ(count("Letters and digits only.\n"), 1u);
   EXPECT_EQ(count("Enter your FULL incoming files path [ie: "
                   "/var/spool/ftn/inb]\n: "),
             3u);

@@ -1,6 +1,9 @@
 #include "mailer/inbound.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -19,10 +22,6 @@ namespace murivane::mailer {
 namespace fs = std::filesystem;
 namespace {
 
-// The data files a packet may hold, as they are written into Infiles.
-constexpr std::array<std::string_view, 5> kPacketFiles = {
-    "MsgTxt.Dat", "Msgs.Dat", "Users.Dat", "Dupe.Dat", "SIG.DAT"};
-
 constexpr int kErrorPauseTenths = 25;
 // Packets merged in one transaction: few enough that the doors waiting for
 // the wall's files meanwhile are not kept long.
@@ -39,11 +38,30 @@ struct Unpacked {
   PacketFiles files;
 };
 
+// Puts a packet whose files did not line up beside, as NAME.bad (or
+// NAME.bad.1, ...), where no IN takes it again and the sysop finds it; its
+// new name, or none when it could not be renamed (it is then merged again,
+// its whole posts as duplicates, and told again, by the next IN).
+std::optional<fs::path> KeepAside(const fs::path& packet) {
+  for (int n = 0; n < 1000; ++n) {
+    fs::path aside = packet;
+    aside += n == 0 ? ".bad" : ".bad." + std::to_string(n);
+    if (::link(packet.c_str(), aside.c_str()) == 0) {
+      ::unlink(packet.c_str());
+      return aside;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 class Inbound {
  public:
-  Inbound(const HandlerConfig& config, Console& console, store::DataDir& dir)
+  Inbound(const HandlerConfig& config, Console& console, store::DataDir& dir,
+          Failures& failures)
       : config_(config),
         console_(console),
+        failures_(failures),
         dir_(dir),
         wall_(dir),
         infiles_(WorkDirectory(config.homeDir, store::names::kInfiles)),
@@ -58,6 +76,7 @@ class Inbound {
 
   const HandlerConfig& config_;
   Console& console_;
+  Failures& failures_;
   store::DataDir& dir_;
   store::WallData wall_;
   // The posts on the wall, made once for the run's batches.
@@ -71,10 +90,10 @@ class Inbound {
 // when the packet cannot be unpacked.
 std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
   // Leftovers of an interrupted run must not join this packet.
-  DeleteDataFiles(infiles_, config_.packetExtension);
+  DeleteDataFiles(infiles_);
   UnpackResult unpacked = UnpackPacket(packet, infiles_, kPacketFiles);
   if (unpacked.code == kUnpackWriteFailed) {
-    DeleteDataFiles(infiles_, config_.packetExtension);
+    DeleteDataFiles(infiles_);
     throw base::RunTimeError(
         base::kIoDiskWrite,
         packet.filename().string() +
@@ -85,11 +104,15 @@ std::optional<PacketFiles> Inbound::Unpack(const fs::path& packet) {
                   "  ERROR:  Errorcode:= " + std::to_string(unpacked.code));
     console_.ShowLine("   " + packet.filename().string() + ": " +
                       unpacked.reason);
+    failures_.Log(kExitPacketKept,
+                  packet.string() + " cannot be unpacked (error " +
+                      std::to_string(unpacked.code) + ": " + unpacked.reason +
+                      "); it stays in the inbound for the next IN.");
     console_.PauseTenths(kErrorPauseTenths);
     return std::nullopt;
   }
   PacketFiles files = ReadPacketFiles(dir_);
-  DeleteDataFiles(infiles_, config_.packetExtension);
+  DeleteDataFiles(infiles_);
   return files;
 }
 
@@ -98,21 +121,33 @@ bool Inbound::MergeBatch(const std::vector<Unpacked>& batch) {
   BeginMerge(t, index_);
   WallMerge merge(t, wall_, console_, index_);
   bool full = false;
+  std::vector<fs::path> corrupt;
   for (const Unpacked& u : batch) {
     MergeState state;
     state.isHub = isHub_;
     MergeOutcome outcome = merge.Merge(u.files, state);
     postMerged_ = postMerged_ || state.postMerged;
     if (outcome == MergeOutcome::kWallFull) {
-      ShowErrorLine(console_, "  ERROR:  The wall is full; " +
-                                  u.packet.filename().string() +
-                                  " is kept for the next IN.");
+      failures_.Add(kExitPacketKept, "The wall is full; " + u.packet.string() +
+                                         " is kept for the next IN.");
       full = true;
       break;
     }
-    t.EraseAtCommit(u.packet);
+    if (state.corrupt)
+      corrupt.push_back(u.packet);
+    else
+      t.EraseAtCommit(u.packet);
   }
   merge.Commit();
+  // Set aside once what was whole of them is merged.
+  for (const fs::path& packet : corrupt) {
+    std::optional<fs::path> aside = KeepAside(packet);
+    failures_.Log(kExitPacketKept,
+                  packet.string() +
+                      ": DATA FILES CORRUPTED; what was whole is merged, the "
+                      "packet is kept as " +
+                      (aside ? aside->string() : packet.string()) + ".");
+  }
   return !full;
 }
 
@@ -144,8 +179,8 @@ void Inbound::Run() {
 }  // namespace
 
 void RunInbound(const HandlerConfig& config, Console& console,
-                store::DataDir& dir) {
-  Inbound(config, console, dir).Run();
+                store::DataDir& dir, Failures& failures) {
+  Inbound(config, console, dir, failures).Run();
 }
 
 }  // namespace murivane::mailer

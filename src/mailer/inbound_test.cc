@@ -65,7 +65,7 @@ class InboundTest : public MailerFixture {
       std::ostringstream log;
       StreamConsole own(none, log, real, {});
       std::vector<std::string> words = {"IN"};
-      code = RunMurlink(words, own, b.home());
+      code = RunMurlink(words, own, b.home(), log);
       if (log.str().find("WARNING") != std::string::npos ||
           log.str().find("ERROR") != std::string::npos)
         code = 99;
@@ -101,7 +101,9 @@ TEST_F(InboundTest, ACallerArrivingDuringTheRunKeepsHisRecord) {
   std::istringstream none;
   StreamConsole slow(none, out, hooks, {});
   store::DataDir dir(b.home(), hooks);
-  RunInbound(Load(b), slow, dir);
+  Failures told(slow, errors);
+  RunInbound(Load(b), slow, dir, told);
+  EXPECT_EQ(told.code(), kExitPacketKept);  // the bad packet
   ASSERT_EQ(hooks.pauses, 1);
 
   std::vector<UserRecord> users = ReadRecordFile<UserRecord>(b / "Users.Dat");

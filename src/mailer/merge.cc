@@ -53,6 +53,14 @@ bool Differs(const BbsSignature& a, const BbsSignature& b) {
 
 PacketFiles ReadPacketFiles(store::DataDir& dir) {
   PacketFiles files;
+  if (auto [sender, r] =
+          base::File::Open(dir.PathOf("Infiles/SENDER.DAT"), O_RDONLY);
+      r == base::kIoOk) {
+    std::uint8_t text[64];
+    ssize_t n = base::ReadSome(sender.fd(), 0, text);
+    if (n > 0)
+      files.sender = ParseSender(std::span(text, static_cast<std::size_t>(n)));
+  }
   files.signatures = ReadIncoming<BbsSignature>(dir, names::kInSig);
   files.users = ReadIncoming<UserRecord>(dir, names::kInUsers);
   files.headers = ReadIncoming<PostHeader>(dir, names::kInMsgs);
@@ -95,8 +103,9 @@ bool WallMerge::MergeSignatures(const PacketFiles& packet,
   if (!packet.signatures) return false;
   std::vector<BbsSignature>& list = wall_.signatures;
   auto passOn = [&](const BbsSignature& s) {
-    if (state.isHub)
-      t_.Append(names::kOutSig, store::kBbsSignatureSize).AppendRecord(s);
+    if (!state.isHub) return;
+    t_.Append(names::kOutSig, store::kBbsSignatureSize).AppendRecord(s);
+    NoteSender(QueuedFrom::kSignature, packet.sender);
   };
   for (BbsSignature r : *packet.signatures) {
     base::BlankTerminalControls(r.bbsName);
@@ -116,6 +125,20 @@ bool WallMerge::MergeSignatures(const PacketFiles& packet,
   }
   signaturesChanged_ = true;
   return true;
+}
+
+void WallMerge::NoteSender(QueuedFrom::Kind kind,
+                           const std::optional<FidoAddress>& sender) {
+  if (!sender) return;
+  const std::string_view queued =
+      kind == QueuedFrom::kPost ? names::kOutMsgs : names::kOutSig;
+  const std::size_t size = kind == QueuedFrom::kPost ? store::kPostHeaderSize
+                                                     : store::kBbsSignatureSize;
+  QueuedFrom q;
+  q.kind = kind;
+  q.number = static_cast<std::uint32_t>(t_.Append(queued, size).RecordCount());
+  q.from = *sender;
+  t_.Append(names::kOutSenders, kQueuedFromSize).Append(EncodeQueuedFrom(q));
 }
 
 void WallMerge::Commit() {
@@ -240,7 +263,8 @@ MergeOutcome WallMerge::MergePosts(const PacketFiles& packet, MergeState& state,
     copy.origin = h.origin;
     copy.lines = ComparableLines(postLines);
     if (IsDuplicate(dupes[k], copy) || LetGo(h.date)) continue;
-    if (state.isHub) store::QueuePost(t_, dupes[k], postLines, h, author);
+    if (state.isHub && store::QueuePost(t_, dupes[k], postLines, h, author))
+      NoteSender(QueuedFrom::kPost, packet.sender);
     PostResult result = MergePost(dupes[k], author, h, std::move(copy.lines));
     if (result == PostResult::kWallFull) {
       outcome = MergeOutcome::kWallFull;
@@ -262,7 +286,8 @@ MergeOutcome WallMerge::Merge(const PacketFiles& packet, MergeState& state) {
   bool signatures = MergeSignatures(packet, state);
   bool opened = false, corrupt = false;
   MergeOutcome outcome = MergePosts(packet, state, opened, corrupt);
-  if ((!opened && !signatures) || corrupt) {
+  state.corrupt = (!opened && !signatures) || corrupt;
+  if (state.corrupt) {
     console_.SetColours(kLightRed, 0);
     console_.ShowLine("WARNING, DATA FILES CORRUPTED!!!");
     console_.SetColours(kLightGray, 0);

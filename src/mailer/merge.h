@@ -6,6 +6,9 @@
 // MsgTxt.Dat (the lines of the posts follow one another). SIG.DAT holds BBS
 // signatures. Any file may be missing.
 //
+// SENDER.DAT names the BBS that sent the packet (mailer/senders.h); a hub
+// notes it for what it queues, so that OUT does not send it back there.
+//
 // Signatures replace local ones of the same address when their name,
 // colours or date differ (never one without an address) and are added when
 // new.
@@ -58,7 +61,9 @@
 #include <vector>
 
 #include "mailer/console.h"
+#include "mailer/fido_address.h"
 #include "mailer/post_index.h"
+#include "mailer/senders.h"
 #include "store/file_names.h"
 #include "store/records.h"
 #include "store/transaction.h"
@@ -69,6 +74,8 @@ namespace murivane::mailer {
 struct MergeState {
   bool isHub = false;
   bool postMerged = false;  // this packet gave the wall a post
+  // Its files did not line up, or it gave nothing usable.
+  bool corrupt = false;
 };
 
 enum class MergeOutcome {
@@ -79,12 +86,17 @@ enum class MergeOutcome {
 // The data files of one unpacked packet; a file that is not there is none.
 // Partial records at the end of a file are ignored.
 struct PacketFiles {
+  std::optional<FidoAddress> sender;
   std::optional<std::vector<store::BbsSignature>> signatures;
   std::optional<std::vector<store::UserRecord>> users;
   std::optional<std::vector<store::PostHeader>> headers;
   std::optional<std::vector<store::PostLine>> lines;
   std::optional<std::vector<store::DupeEntry>> dupes;
 };
+
+// The files taken from a packet, as they are written into Infiles.
+inline constexpr std::array<std::string_view, 6> kPacketFiles = {
+    "MsgTxt.Dat", "Msgs.Dat", "Users.Dat", "Dupe.Dat", "SIG.DAT", "SENDER.DAT"};
 
 // Reads what unpacking left in Infiles.
 PacketFiles ReadPacketFiles(store::DataDir& dir);
@@ -95,10 +107,11 @@ inline constexpr store::LockRequest kMergeLock = {
     .write = store::Bit(store::kUsers) | store::Bit(store::kPosts) |
              store::Bit(store::kSignatures) | store::Bit(store::kDupes) |
              store::Bit(store::kQueue)};
-inline constexpr std::array<std::string_view, 9> kMergeAppends = {
-    store::names::kUsers,    store::names::kMsgTxt,    store::names::kMsgs,
-    store::names::kDupe,     store::names::kOutMsgTxt, store::names::kOutMsgs,
-    store::names::kOutUsers, store::names::kOutDupe,   store::names::kOutSig};
+inline constexpr std::array<std::string_view, 10> kMergeAppends = {
+    store::names::kUsers,     store::names::kMsgTxt,    store::names::kMsgs,
+    store::names::kDupe,      store::names::kOutMsgTxt, store::names::kOutMsgs,
+    store::names::kOutUsers,  store::names::kOutDupe,   store::names::kOutSig,
+    store::names::kOutSenders};
 inline constexpr std::array<std::string_view, 1> kMergeRewrites = {
     store::names::kSig};
 
@@ -121,6 +134,9 @@ class WallMerge {
  private:
   enum class PostResult { kStored, kRefused, kWallFull };
   bool MergeSignatures(const PacketFiles& packet, const MergeState& state);
+  // Notes that the queue's last post or signature came from `sender`.
+  void NoteSender(QueuedFrom::Kind kind,
+                  const std::optional<FidoAddress>& sender);
   // `opened`: the four post files were there; `corrupt`: their records
   // did not line up.
   MergeOutcome MergePosts(const PacketFiles& packet, MergeState& state,

@@ -4,6 +4,7 @@
 
 #include "mailer/handler_data.h"
 #include "mailer/testing/mailer_fixture.h"
+#include "store/wall_data.h"
 
 namespace murivane::mailer {
 namespace {
@@ -379,6 +380,43 @@ TEST_F(MergeTest, PostsTheWallHasLetGoAreNotTakenBack) {
         << c.late.day << " on a wall from " << c.onWall.front().day;
     EXPECT_EQ(Queued(), c.taken ? 1u : 0u) << c.late.day;
   }
+}
+
+// The sysop changed a post's lines, and switched another's anonymity: when
+// a copy of either comes back as it was, after Dupe.Dat let go of its
+// fingerprint, it is known and not taken for a new post; a new post of the
+// same author and day is still taken. Also through the bad-word filter.
+TEST_F(MergeTest, APostTheSysopChangedIsKnownAsItWas) {
+  testing::WriteText(wall / "BadWord.TXT", "darn\r\n");
+  store::SystemSettings settings = store::NewSettings({2026, 12, 15});
+  const IncomingPost changed{Author("Anna"), Text({"darn it", "wall"}), 11};
+  const IncomingPost switched{Author("Anna"), Text({"who wrote this"}), 12};
+  const IncomingPost later{Author("Anna"), Text({"a later one"}), 13};
+  Reset(settings);
+  PutPosts({changed, switched});
+  Merge();
+  ASSERT_EQ(Posts().size(), 2u);
+  {
+    store::WallData sysop(dir);
+    sysop.StartSession(0);
+    sysop.Refresh();
+    store::PostRef first = sysop.RefOf(1);
+    ASSERT_EQ(first.number, 1);
+    EXPECT_NE(first.lines[0].text, "darn it");  // filtered
+    ASSERT_TRUE(sysop.ReplacePostLines(first, Text({"changed by the sysop"})));
+    ASSERT_TRUE(sysop.SetAnonymous(sysop.RefOf(2), true));
+    sysop.EndSession();
+  }
+  fs::remove(wall / "Dupe.Dat");  // trimmed away by maintenance
+  fs::remove(wall / "Outfiles/Msgs.dat");
+  PutPosts({changed, switched, later});
+  state = {};
+  state.isHub = true;
+  Merge();
+  std::vector<PostHeader> posts = Posts();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[1].anonymous, 1);
+  EXPECT_EQ(Queued(), 1u);  // only the later one is passed on
 }
 
 TEST_F(MergeTest, MissingFilesWarnWhenNothingIsUsable) {

@@ -1,7 +1,10 @@
 #include "mailer/murlink.h"
 
+#include <ostream>
+
 #include "base/upper_case.h"
 #include "mailer/archive.h"
+#include "mailer/bso.h"
 #include "mailer/config_setup.h"
 #include "mailer/inbound.h"
 #include "mailer/outbound.h"
@@ -76,11 +79,17 @@ const base::ProgramInfo kMurlinkProgram = {
     "\n"
     "Example: cd /bbs/doors/murivane && murlink IN OUT\n"
     "\n"
-    "Exit codes: 0 done, 1 no IN or OUT, 5 the files, another run or a\n"
-    "destination's busy flag stayed busy, 30 no IBBS.CFG (or packet paths\n"
-    "too long for a netmail subject), 101 a write failed (the disk is\n"
-    "full); others are I/O errors. Failures are told on standard error.\n"
-    "See murlink(1).\n",
+    "Exit codes (what was not delivered is kept for the next run):\n"
+    "  0    done, also when there was no mail\n"
+    "  1    no word at all on the command line (other words are ignored)\n"
+    "  5    the wall's files, another run or a destination's busy flag\n"
+    "       stayed busy\n"
+    "  30   IBBS.CFG or ROUTE.CFG missing or unusable: no answers for\n"
+    "       IBBS.CFG, an address that is not zone:net/node, no destination,\n"
+    "       packet paths too long for a netmail subject\n"
+    "  40   a received packet could not be merged whole\n"
+    "  101  a write failed (the disk is full); others are I/O errors\n"
+    "Every failure is told on standard error. See murlink(1).\n",
     true};
 
 std::vector<std::string> IgnoredWords(std::span<const std::string> words) {
@@ -93,7 +102,7 @@ std::vector<std::string> IgnoredWords(std::span<const std::string> words) {
 }
 
 int RunMurlink(std::span<const std::string> words, Console& console,
-               const std::filesystem::path& homeDir) {
+               const std::filesystem::path& homeDir, std::ostream& errors) {
   HandlerConfig config = LoadHandlerConfig(console, homeDir);
   console.ClearScreen();
   console.SetColours(kCyan, 0);
@@ -101,22 +110,32 @@ int RunMurlink(std::span<const std::string> words, Console& console,
   console.SetColours(kLightGray, 0);
   if (words.empty()) {
     ShowUsage(console);
+    errors << "murlink: nothing to do without IN or OUT (see murlink --help)"
+           << std::endl;
     return kExitUsage;
   }
   store::DataDir dir(homeDir, console.clock());
   RunLock runLock(dir, console);
   // Packing writes its archive in Outfiles, unpacking its files in Infiles;
-  // a netmail message or a busy flag is made in the mailer's directory.
+  // a netmail message is made in the netmail directory, a busy flag beside
+  // the flow file in the outbound's folder for its zone or point.
   for (std::string_view work :
        {store::names::kOutfiles, store::names::kInfiles})
     RemoveScratchLeftovers(WorkDirectory(homeDir, work));
-  RemoveScratchLeftovers(config.netmailPath);
+  if (config.mailer == MailerKind::kBinkd) {
+    for (const std::filesystem::path& folder :
+         OutboundFolders(config.netmailPath))
+      RemoveScratchLeftovers(folder);
+  } else {
+    RemoveScratchLeftovers(config.netmailPath);
+  }
+  Failures failures(console, errors);
   for (const std::string& word : words) {
     std::string command = base::UpperCase(word);
-    if (command == "IN") RunInbound(config, console, dir);
-    if (command == "OUT") ProcessOutbound(config, console, dir);
+    if (command == "IN") RunInbound(config, console, dir, failures);
+    if (command == "OUT") ProcessOutbound(config, console, dir, failures);
   }
-  return 0;
+  return failures.code();
 }
 
 int ShowRunTimeError(Console& console, const base::RunTimeError& error) {

@@ -7,11 +7,18 @@
 // warning. Before the words are looked at the
 // configuration is read (the set-up dialogue runs when IBBS.CFG is
 // missing) and the heading is shown. Without any word the usage block is
-// shown and the exit code is 1; otherwise it is 0. IN and OUT run under the
-// run lock: a second murlink waits for the first.
+// shown and the exit code is 1. IN and OUT run under the run lock: a second
+// murlink waits for the first.
+//
+// What a command could not do (a packet it could not merge, a destination
+// it could not send to) is told on the console and on the error stream as
+// it happens; the next packet, destination and command still run, and the
+// exit code is that of the first failure (0 when there was none). Whatever
+// was not delivered is kept for the next run.
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,10 +41,11 @@ extern const base::ProgramInfo kMurlinkProgram;
 // The words that are neither IN nor OUT, as given.
 std::vector<std::string> IgnoredWords(std::span<const std::string> words);
 
-// Runs the handler in the door directory `homeDir`; returns the exit code.
-// Ends by throwing base::ProgramExit or base::RunTimeError on failures.
+// Runs the handler in the door directory `homeDir`, failures told on
+// `errors` too; returns the exit code. Ends by throwing base::ProgramExit or
+// base::RunTimeError where it cannot go on.
 int RunMurlink(std::span<const std::string> words, Console& console,
-               const std::filesystem::path& homeDir);
+               const std::filesystem::path& homeDir, std::ostream& errors);
 
 // The exit path of a run-time error: the message naming the error number;
 // returns the exit code (the number).

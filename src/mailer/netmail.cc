@@ -11,6 +11,7 @@
 #include "base/exit.h"
 #include "base/file.h"
 #include "base/io_result.h"
+#include "base/text_file.h"
 #include "base/upper_case.h"
 #include "mailer/scratch_file.h"
 
@@ -156,6 +157,31 @@ std::int64_t HighestMessageNumber(const std::filesystem::path& dir) {
   }
   ::closedir(d);
   return highest;
+}
+
+bool AnyMessageWithSubject(const std::filesystem::path& dir,
+                           std::string_view subject) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name.size() < 4 ||
+        base::UpperCase(name.substr(name.size() - 4)) != ".MSG")
+      continue;
+    int result = base::kIoOk;
+    std::optional<std::string> text =
+        base::ReadWholeText(dir / std::string(name), result);
+    if (!text) continue;
+    std::optional<StoredMessage> m = DecodeStoredMessage(std::span(
+        reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+    if (m && m->subject == subject) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 std::filesystem::path WriteNextMessage(const std::filesystem::path& dir,

@@ -105,6 +105,10 @@ StoredMessage BuildAttachMessage(const AttachRequest& request,
 // names that are not numbers count as 0. 0 for none.
 std::int64_t HighestMessageNumber(const std::filesystem::path& dir);
 
+// Whether a message in `dir` has this subject (a packet is announced).
+bool AnyMessageWithSubject(const std::filesystem::path& dir,
+                           std::string_view subject);
+
 // Writes the message as the next free number in `dir` (never over an
 // existing message) and returns its path. A failure is a run-time error.
 std::filesystem::path WriteNextMessage(const std::filesystem::path& dir,

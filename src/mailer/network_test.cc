@@ -119,6 +119,21 @@ TEST_F(NetworkTest, ATreeWithAHubOfHubs) {
   EXPECT_EQ(net->posts().size(), 5u * 3 * 8);
 }
 
+// A post crosses each link of a tree once: the hubs pass it on, never back
+// the way it came, so that the wall that wrote it gets no packet of it.
+TEST_F(NetworkTest, NothingGoesBackTheWayItCame) {
+  Make(8, kTreeOfHubs);
+  net->Post(3, "Ann", {Graffiti("only from wall 3", 1)});
+  int packets = 0;
+  for (int round = 0; round <= net->Diameter(); ++round) {
+    packets += net->Round().packets;
+    EXPECT_TRUE(std::filesystem::is_empty(net->Home(3).parent_path() / "inb"))
+        << round;
+  }
+  EXPECT_EQ(packets, 7);  // one per link
+  EXPECT_EQ(net->Check(), "");
+}
+
 TEST_F(NetworkTest, ARingOfHubs) {
   Make(8, kRingOfHubs);
   ASSERT_EQ(net->Diameter(), 4);

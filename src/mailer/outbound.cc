@@ -4,14 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
+#include <utility>
 
 #include "mailer/archive.h"
 #include "mailer/bso.h"
 #include "mailer/config_setup.h"
 #include "mailer/fido_address.h"
+#include "mailer/murlink.h"
 #include "mailer/netmail.h"
 #include "mailer/packet_name.h"
+#include "mailer/packet_plan.h"
+#include "mailer/send_record.h"
+#include "mailer/senders.h"
 #include "mailer/work_files.h"
 #include "store/file_names.h"
 #include "store/transaction.h"
@@ -41,91 +47,143 @@ std::optional<std::string> FreePacketName(const fs::path& outfiles,
   return std::nullopt;
 }
 
-// Why a destination did not get its packet this time; the archive then
-// stays for the next OUT, and the run ends with the code.
-struct NotSent {
-  int code;
-  std::string why;
+// Whether the mailer was told of the packet for the destination `address`
+// (in a flow file of any flavour: ROUTE.CFG may have changed since).
+bool IsAnnounced(const HandlerConfig& config, std::string_view address,
+                 const FidoAddress& own, const fs::path& packet) {
+  if (config.mailer != MailerKind::kBinkd)
+    return AnyMessageWithSubject(config.netmailPath,
+                                 AttachSubject(config.mailer, packet.string()));
+  std::optional<FidoAddress> to = SplitAddress(address);
+  if (!to) return false;
+  for (Flavour f : {Flavour::kNormal, Flavour::kCrash, Flavour::kHold})
+    if (FlowFileLists(FlowFilePath(config.netmailPath, *to, own.zone, f),
+                      packet.string()))
+      return true;
+  return false;
+}
+
+// A packet made for a destination: removed again unless the mailer was told
+// of it, so that no packet stays that nothing names.
+class MadePacketFile {
+ public:
+  explicit MadePacketFile(fs::path path) : path_(std::move(path)) {}
+  ~MadePacketFile() {
+    if (!announced_) ::unlink(path_.c_str());
+  }
+  MadePacketFile(const MadePacketFile&) = delete;
+  MadePacketFile& operator=(const MadePacketFile&) = delete;
+  void Announced() { announced_ = true; }
+
+ private:
+  fs::path path_;
+  bool announced_ = false;
 };
 
 class PacketSender {
  public:
   PacketSender(const HandlerConfig& config, Console& console,
-               const fs::path& outfiles)
-      : config_(config), console_(console), outfiles_(outfiles) {}
+               Failures& failures, const fs::path& outfiles,
+               const FidoAddress& own, SendRecord& record)
+      : config_(config),
+        console_(console),
+        failures_(failures),
+        outfiles_(outfiles),
+        own_(own),
+        record_(record) {
+    // What each destination gets is planned from the archive's files; an
+    // archive that cannot be read so (one of an older version that is
+    // damaged) goes to every destination as it is.
+    if (ReadPacket(outfiles_ / kArchiveName, kPackedNames, packed_).code !=
+        kUnpackOk)
+      packed_.clear();
+  }
 
-  // None once the destination's packet and its announcement are on the
-  // disk, and for a destination that can never have one (a bad address,
-  // told on the console); otherwise why it did not get its packet now.
-  std::optional<NotSent> Send(const Destination& dest);
+  // True once the destination's packet and its announcement are on the
+  // disk, or when nothing is left to send it; otherwise the failure was
+  // told.
+  bool Send(const Destination& dest);
 
  private:
-  std::optional<NotSent> Announce(const Destination& dest,
-                                  const FidoAddress& to, const FidoAddress& own,
-                                  const std::string& packet);
+  bool Announce(const Destination& dest, const FidoAddress& to,
+                const std::string& packet);
 
   const HandlerConfig& config_;
   Console& console_;
+  Failures& failures_;
   fs::path outfiles_;
+  FidoAddress own_;
+  SendRecord& record_;
+  std::vector<PackEntry> packed_;
 };
 
-// The packet is copied and flushed, with its directory entry, before the
-// mailer is told of it, and the announcement is flushed before the archive
-// goes: whatever moment the power goes, the posts are in the archive or in
-// a whole packet the mailer knows of.
-std::optional<NotSent> PacketSender::Send(const Destination& dest) {
+// The packet is listed, then copied and flushed with its directory entry,
+// before the mailer is told of it, and the announcement is flushed before
+// the archive goes: whatever moment the power goes, the posts are in the
+// archive or in a whole packet the mailer knows of, and a packet it does
+// not know of is listed for the next OUT to remove.
+bool PacketSender::Send(const Destination& dest) {
   console_.ShowLine("Sending Data Files to " + dest.address);
   std::optional<FidoAddress> to = SplitAddress(dest.address);
-  std::optional<FidoAddress> own = SplitAddress(config_.ownAddress);
-  if (!to || !own) {
-    ShowErrorLine(console_, "  ERROR:  Address " +
-                                (to ? config_.ownAddress : dest.address) +
-                                " is not zone:net/node, not sent.");
-    return std::nullopt;
+  if (!to) {
+    failures_.Add(kExitNoConfig, "Address " + dest.address +
+                                     " is not zone:net/node, not sent "
+                                     "(ROUTE.CFG).");
+    return false;
+  }
+  PacketPlan plan;
+  if (!packed_.empty()) plan = PlanPacket(packed_, *to);
+  if (plan.kind == PacketPlan::kNothing) {
+    console_.ShowLine("Nothing new for " + dest.address +
+                      ": it sent or wrote all of it.");
+    return true;
   }
   std::optional<std::string> name =
       FreePacketName(outfiles_, dest, config_, console_.clock());
   if (!name) {
-    ShowErrorLine(console_, "  ERROR:  No free packet name in Outfiles.");
-    return NotSent{base::kIoAccessDenied,
-                   "no free packet name in " + outfiles_.string()};
+    failures_.Add(base::kIoAccessDenied,
+                  "No free packet name in " + outfiles_.string() +
+                      ", not sent to " + dest.address + ".");
+    return false;
   }
   std::string packet = (outfiles_ / *name).string();
-  if (int r = base::CopyToNewFile(outfiles_ / kArchiveName, packet);
-      r != base::kIoOk) {
+  record_.Add({*name, dest.address});
+  int r = plan.kind == PacketPlan::kWhole
+              ? base::CopyToNewFile(outfiles_ / kArchiveName, packet)
+              : WriteNewZip(packet, plan.entries);
+  if (plan.kind == PacketPlan::kPart && r != 0) r = base::IoResultFromErrno(r);
+  if (r != base::kIoOk) {
     // A packet cut short by a full disk must not be sent; the archive stays
     // for the next OUT.
     ShowErrorLine(console_, "  ERROR:  " + packet + " cannot be written.");
     throw base::RunTimeError(r, "cannot write " + packet);
   }
-  std::optional<NotSent> refused = Announce(dest, *to, *own, packet);
-  // A packet no mailer will send is not left behind.
-  if (refused) ::unlink(packet.c_str());
-  return refused;
+  MadePacketFile made(packet);
+  if (!Announce(dest, *to, packet)) return false;
+  made.Announced();
+  record_.Add({*name, dest.address, true});
+  return true;
 }
 
-std::optional<NotSent> PacketSender::Announce(const Destination& dest,
-                                              const FidoAddress& to,
-                                              const FidoAddress& own,
-                                              const std::string& packet) {
+bool PacketSender::Announce(const Destination& dest, const FidoAddress& to,
+                            const std::string& packet) {
   if (config_.mailer == MailerKind::kBinkd) {
-    fs::path flow = FlowFilePath(config_.netmailPath, to, own.zone,
+    fs::path flow = FlowFilePath(config_.netmailPath, to, own_.zone,
                                  FlavourOf(dest.hold, dest.crash));
     if (QueueInFlowFile(flow, packet, console_.clock()) == QueueResult::kBusy) {
-      ShowErrorLine(console_, "  ERROR:  " + BusyFlagPath(flow).string() +
-                                  " stays busy, not sent.");
-      return NotSent{base::kIoAccessDenied,
-                     BusyFlagPath(flow).string() + " stayed busy"};
+      failures_.Add(kExitBusy, BusyFlagPath(flow).string() +
+                                   " stays busy, not sent to " + dest.address +
+                                   ".");
+      return false;
     }
-    return std::nullopt;
+    return true;
   }
   // A subject cut short would name a file that is not there.
   if (AttachSubject(config_.mailer, packet).size() > kMaxSubjectLength) {
-    ShowErrorLine(console_, "  ERROR:  " + packet +
-                                " is too long a path for a netmail subject, "
-                                "not sent.");
-    return NotSent{kExitNoConfig,
-                   packet + " is too long a path for a netmail subject"};
+    failures_.Add(kExitNoConfig, packet +
+                                     " is too long a path for a netmail "
+                                     "subject, not sent.");
+    return false;
   }
   AttachRequest request;
   request.kind = config_.mailer;
@@ -133,12 +191,55 @@ std::optional<NotSent> PacketSender::Announce(const Destination& dest,
   request.destinationText = dest.address;
   request.destination = to;
   request.ownAddressText = config_.ownAddress;
-  request.ownAddress = own;
+  request.ownAddress = own_;
   request.hold = dest.hold;
   request.crash = dest.crash;
   WriteNextMessage(config_.netmailPath,
                    BuildAttachMessage(request, console_.clock().Now()));
-  return std::nullopt;
+  return true;
+}
+
+// Sends the archive to every destination that has not had it, then erases
+// it. An archive that is still there was packed by a run that did not get
+// it all out: the packets that run made and announced count, the ones it
+// did not announce are removed. When a destination could not be given its
+// packet, the archive stays for the next OUT; false.
+bool SendArchive(const HandlerConfig& config, Console& console,
+                 Failures& failures, const fs::path& outfiles,
+                 const std::vector<Destination>& destinations,
+                 const FidoAddress& own) {
+  SendRecord record(outfiles);
+  std::vector<bool> done(destinations.size());
+  for (const MadePacket& made : record.Read()) {
+    if (made.name.find('/') != std::string::npos) continue;  // not ours
+    fs::path packet = outfiles / made.name;
+    std::error_code ec;
+    const bool there = fs::exists(fs::symlink_status(packet, ec));
+    if (!made.announced &&
+        !(there && IsAnnounced(config, made.address, own, packet))) {
+      if (there) ::unlink(packet.c_str());
+      continue;
+    }
+    for (std::size_t i = 0; i < destinations.size(); ++i)
+      if (!done[i] && destinations[i].address == made.address) {
+        done[i] = true;
+        break;
+      }
+  }
+  PacketSender sender(config, console, failures, outfiles, own, record);
+  bool all = true;
+  for (std::size_t i = 0; i < destinations.size(); ++i)
+    if (!done[i] && !sender.Send(destinations[i])) all = false;
+  fs::path archive = outfiles / kArchiveName;
+  if (!all) {
+    failures.Add(failures.code(),
+                 archive.string() + " is kept for the next OUT.");
+    return false;
+  }
+  if (::unlink(archive.c_str()) != 0 && errno != ENOENT)
+    store::IoFailure(base::IoResultFromErrno(errno), archive);
+  record.Remove();
+  return true;
 }
 
 }  // namespace
@@ -151,8 +252,8 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
   const std::string folder = outfiles.filename().string() + "/";
   store::Transaction t(dir, {.write = store::Bit(store::kQueue)});
   std::vector<PackEntry> entries;
-  for (const std::string& name :
-       ListDataFiles(outfiles, config.packetExtension)) {
+  for (const std::string& name : ListDataFiles(outfiles)) {
+    if (base::EqualsIgnoringCase(name, kSenderName)) continue;  // made here
     store::OpenResult file =
         dir.OpenShared(folder + name, 1, store::OpenKind::kOpen);
     if (file.result != base::kIoOk) continue;  // gone meanwhile
@@ -161,6 +262,14 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
     entries.push_back({name, file.file.ReadAllBytes(), st.st_mtime});
   }
   if (entries.empty()) return false;
+  // The receivers learn who sent the packet, so that a hub among them does
+  // not send its posts back here.
+  if (std::optional<FidoAddress> own = SplitAddress(config.ownAddress)) {
+    std::string text = SenderText(*own);
+    entries.push_back({std::string(kSenderName),
+                       std::vector<std::uint8_t>(text.begin(), text.end()),
+                       std::time(nullptr)});
+  }
   const std::string archive = folder + std::string(kArchiveName);
   t.Begin({}, {archive});
   if (int r = WriteZip(t.RewriteAt(archive), entries); r != 0) {
@@ -174,69 +283,65 @@ bool PackOutfiles(const HandlerConfig& config, Console& console,
   return true;
 }
 
-namespace {
-
-// Sends the archive to every destination, then erases it. An archive that
-// is still there was packed by a run that did not get it all out. When a
-// destination could not be given its packet, the archive stays for the
-// next OUT (which sends it to every destination again; the others take its
-// posts as duplicates) and the run ends with the reason.
-void SendArchive(const HandlerConfig& config, Console& console,
-                 const fs::path& outfiles,
-                 const std::vector<std::string>& route) {
-  PacketSender sender(config, console, outfiles);
-  std::optional<NotSent> failed;
-  for (const std::string& line : route)
-    if (std::optional<Destination> dest = ParseRouteLine(line))
-      if (std::optional<NotSent> notSent = sender.Send(*dest)) failed = notSent;
-  fs::path archive = outfiles / kArchiveName;
-  if (failed) {
-    ShowErrorLine(console, "  ERROR:  " + archive.string() +
-                               " is kept for the next OUT.");
-    throw base::ProgramExit(failed->code, failed->why + "; the posts wait in " +
-                                              archive.string() +
-                                              " for the next OUT");
-  }
-  if (::unlink(archive.c_str()) != 0 && errno != ENOENT)
-    store::IoFailure(base::IoResultFromErrno(errno), archive);
-}
-
-}  // namespace
-
 void ProcessOutbound(const HandlerConfig& config, Console& console,
-                     store::DataDir& dir) {
+                     store::DataDir& dir, Failures& failures) {
   fs::path outfiles = WorkDirectory(config.homeDir, store::names::kOutfiles);
   // Nothing is packed for a mailer that could not be told of the packet.
   if (std::optional<std::string> packet =
           PacketPathTooLong(config.mailer, outfiles, config.packetExtension)) {
-    ShowErrorLine(console, "  ERROR:  " + *packet +
-                               " is too long a path for a netmail subject "
-                               "(71 characters); nothing was sent.");
-    throw base::ProgramExit(
-        kExitNoConfig,
-        "packet paths such as " + *packet +
-            " are too long for a netmail subject; move the door directory "
-            "to a shorter path. The queue is kept.");
+    failures.Add(kExitNoConfig,
+                 *packet +
+                     " is too long a path for a netmail subject (71 "
+                     "characters); nothing was sent, the posts wait in "
+                     "Outfiles. Move the door directory to a shorter path.");
+    return;
   }
   // A packing killed half-way is finished or undone first.
   { store::WallLock recover(dir, {.write = store::Bit(store::kQueue)}); }
   std::error_code ec;
   const bool packed = fs::exists(outfiles / kArchiveName, ec);
-  const bool queued = !ListDataFiles(outfiles, config.packetExtension).empty();
+  // A list left behind by an archive that went out whole.
+  if (!packed) SendRecord(outfiles).Remove();
+  const bool queued = !ListDataFiles(outfiles).empty();
   if (!packed && !queued) {
     console.ShowLine("No Outbound Mail Found.");
     return;
   }
   std::optional<std::vector<std::string>> route = ReadRouteFile(config.homeDir);
   if (!route) {
-    ShowErrorLine(console, "  ERROR:  ROUTE.CFG Does NOT exist!");
+    failures.Add(kExitNoConfig,
+                 "ROUTE.CFG Does NOT exist! Nothing was sent, the posts "
+                 "wait in Outfiles.");
     console.PauseTenths(kErrorPauseTenths);
     return;
   }
+  std::vector<Destination> destinations;
+  for (const std::string& line : *route)
+    if (std::optional<Destination> dest = ParseRouteLine(line))
+      destinations.push_back(std::move(*dest));
+  if (destinations.empty()) {
+    failures.Add(kExitNoConfig,
+                 "ROUTE.CFG names no BBS to send to. Nothing was sent, the "
+                 "posts wait in Outfiles.");
+    return;
+  }
+  // Every netmail message and flow file needs it: told once, not under
+  // each destination.
+  std::optional<FidoAddress> own = SplitAddress(config.ownAddress);
+  if (!own) {
+    failures.Add(kExitNoConfig, "Own address " + config.ownAddress +
+                                    " (IBBS.CFG, line 2) is not "
+                                    "zone:net/node. Nothing was sent, the "
+                                    "posts wait in Outfiles.");
+    return;
+  }
   console.ClearScreen();
-  if (packed) SendArchive(config, console, outfiles, *route);
+  // The queue waits behind an archive that is not out yet.
+  if (packed &&
+      !SendArchive(config, console, failures, outfiles, destinations, *own))
+    return;
   if (queued && PackOutfiles(config, console, dir))
-    SendArchive(config, console, outfiles, *route);
+    SendArchive(config, console, failures, outfiles, destinations, *own);
 }
 
 }  // namespace murivane::mailer

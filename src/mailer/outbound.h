@@ -8,15 +8,18 @@
 // The queue is held from reading until it is removed, so that a post the
 // door queues meanwhile waits and lands in the next packet instead of being
 // removed unsent. Packing is one transaction: the queue goes when TEMP.ZIP
-// is complete, and TEMP.ZIP goes when it was copied to every destination.
-// A TEMP.ZIP found at the start was packed by a run that did not finish
-// sending it, and is sent first; a destination that had it already gets it
-// again and takes its posts as duplicates. Each packet is flushed before
-// the mailer is told of it, and the announcement before TEMP.ZIP goes.
-// TEMP.ZIP also stays when a destination could not be given its packet
-// (its busy flag stayed, no packet name was free), and the run ends
-// non-zero. A set-up whose packet paths a netmail subject cannot hold
-// sends nothing and keeps the queue.
+// is complete, and TEMP.ZIP goes when every destination was given its
+// packet. Each packet is flushed before the mailer is told of it, and the
+// announcement before TEMP.ZIP goes.
+//
+// A destination that could not be given its packet (its address is not
+// zone:net/node, its busy flag stayed, no packet name was free) is told as
+// a failure, TEMP.ZIP stays, and the next OUT sends it to the destinations
+// that did not get it; a packet that was made for a destination and not
+// announced is removed (mailer/send_record.h). Nothing is packed when no
+// destination could get anything: ROUTE.CFG missing or naming none, an own
+// address that is not zone:net/node, packet paths a netmail subject cannot
+// hold.
 #pragma once
 
 #include "mailer/console.h"
@@ -27,7 +30,7 @@
 namespace murivane::mailer {
 
 void ProcessOutbound(const HandlerConfig& config, Console& console,
-                     store::DataDir& dir);
+                     store::DataDir& dir, Failures& failures);
 
 // Packs the data files of Outfiles into Outfiles/TEMP.ZIP and removes them;
 // false when there were none. An archive that cannot be written is a

@@ -1,11 +1,12 @@
 #include "mailer/post_index.h"
 
-#include <functional>
 #include <string_view>
 #include <utility>
 
 #include "base/terminal_text.h"
 #include "store/bad_words.h"
+#include "store/edited_posts.h"
+#include "store/file_names.h"
 #include "store/outgoing.h"
 #include "store/post_lines.h"
 
@@ -22,11 +23,6 @@ bool IsFiller(char c) {
 // the filter fills are where two filterings differ.
 store::RandomSource Alternating(unsigned first) {
   return [first, n = 0u](unsigned) mutable { return first + n++ % 2; };
-}
-
-void PutU16(std::string& out, unsigned v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
 }
 
 // Every part of the post but its lines.
@@ -53,12 +49,6 @@ bool SameLine(const PostLine& stored, const PostLine& filtered,
 
 }  // namespace
 
-std::vector<PostLine> ComparableLines(std::vector<PostLine> lines) {
-  lines.resize(store::LinesWithText(lines));
-  for (PostLine& l : lines) base::BlankTerminalControls(l.text);
-  return lines;
-}
-
 void PostIndex::NoteChanges(const store::WallLock& lock) {
   if (current_ && (lock.Counter(store::kUsers) != usersCounter_ ||
                    lock.Counter(store::kPosts) != postsCounter_))
@@ -74,7 +64,12 @@ void PostIndex::Follow(store::WallData& wall) {
   if (current_) return;
   posts_.clear();
   byContent_.clear();
+  byAuthorAndDate_.clear();
   byFingerprint_.clear();
+  edited_.clear();
+  for (const store::EditEntry& e : store::LoadRecords<store::EditEntry>(
+           wall.dataDir(), store::names::kEdits))
+    edited_.insert(e.before);
   posts_.reserve(static_cast<std::size_t>(wall.postCount()));
   store::PostLineReader reader(wall.dataDir(), store::OpenKind::kOpen);
   std::vector<PostLine> lines;
@@ -101,28 +96,24 @@ void PostIndex::Follow(store::WallData& wall) {
   current_ = true;
 }
 
-std::size_t PostIndex::KeyOf(const KnownPost& post,
-                             const std::vector<PostLine>& lines) {
-  std::string key = post.author;
-  key.push_back('\0');
-  key.push_back(static_cast<char>(post.anonymous));
-  for (unsigned v : {unsigned{post.date.year}, unsigned{post.date.month},
-                     unsigned{post.date.day}})
-    PutU16(key, v);
-  for (std::int16_t v : {post.origin.zone, post.origin.net, post.origin.node})
-    PutU16(key, static_cast<std::uint16_t>(v));
-  for (const PostLine& l : lines) {
-    key.push_back(static_cast<char>(l.text.size()));
-    for (char c : l.text) key.push_back(IsFiller(c) ? '*' : c);
-    key.push_back(static_cast<char>(l.colours.size()));
-    key += l.colours;
-  }
-  return std::hash<std::string>{}(key);
+std::uint64_t PostIndex::KeyOf(const KnownPost& post,
+                               const std::vector<PostLine>& lines) {
+  return store::PostContentKey(post.author, post.anonymous != 0, post.date,
+                               post.origin, lines);
+}
+
+std::uint64_t PostIndex::AuthorAndDateKey(const KnownPost& post) {
+  return store::PostContentKey(post.author, false, post.date, post.origin, {});
+}
+
+bool PostIndex::HasPostLike(const KnownPost& copy) const {
+  return byAuthorAndDate_.contains(AuthorAndDateKey(copy));
 }
 
 void PostIndex::Add(KnownPost post, store::DupeEntry fingerprintHere) {
   std::size_t at = posts_.size();
   byContent_.emplace(KeyOf(post, post.lines), at);
+  byAuthorAndDate_.insert(AuthorAndDateKey(post));
   byFingerprint_.emplace(fingerprintHere, at);
   posts_.push_back(std::move(post));
 }
@@ -146,11 +137,16 @@ bool PostIndex::Find(const KnownPost& copy,
 bool PostIndex::Holds(const KnownPost& copy,
                       const store::BadWordList& badWords) const {
   if (Find(copy, copy.lines, copy.lines)) return true;
+  // As it was before the sysop changed it, which is unfiltered or as the
+  // filter left it.
+  const bool edited = !edited_.empty() && HasPostLike(copy);
+  if (edited && edited_.contains(KeyOf(copy, copy.lines))) return true;
   if (badWords.empty()) return false;
   std::vector<PostLine> filtered = copy.lines, other = copy.lines;
   store::FilterBadWords(filtered, badWords, Alternating(0));
   store::FilterBadWords(other, badWords, Alternating(2));
   if (filtered == copy.lines) return false;  // nothing to filter
+  if (edited && edited_.contains(KeyOf(copy, filtered))) return true;
   return Find(copy, filtered, other);
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/exit.h"
+#include "base/file.h"
 #include "base/io_result.h"
 #include "base/upper_case.h"
 
@@ -38,18 +39,22 @@ std::vector<std::string> RegularFiles(const fs::path& dir) {
 
 }  // namespace
 
-std::vector<std::string> ListDataFiles(const fs::path& dir,
-                                       std::string_view extension) {
+bool IsDataFileName(std::string_view name) {
+  return std::any_of(kDataFileNames.begin(), kDataFileNames.end(),
+                     [&](std::string_view known) {
+                       return base::EqualsIgnoringCase(name, known);
+                     });
+}
+
+std::vector<std::string> ListDataFiles(const fs::path& dir) {
   std::vector<std::string> out;
   for (std::string& name : RegularFiles(dir))
-    if (name.front() != '.' && EndsWithUpper(name, ".DAT") &&
-        !EndsWithUpper(name, extension))
-      out.push_back(std::move(name));
+    if (IsDataFileName(name)) out.push_back(std::move(name));
   return out;
 }
 
-void DeleteDataFiles(const fs::path& dir, std::string_view extension) {
-  for (const std::string& name : ListDataFiles(dir, extension)) {
+void DeleteDataFiles(const fs::path& dir) {
+  for (const std::string& name : ListDataFiles(dir)) {
     fs::path path = dir / name;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
       throw base::RunTimeError(base::IoResultFromErrno(errno),

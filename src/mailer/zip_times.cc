@@ -54,32 +54,74 @@ std::uint32_t DosDateTime(std::int64_t unixTime) {
   return date << 16 | time;
 }
 
-bool StampEntryTimes(std::span<std::uint8_t> zip,
-                     std::span<const std::uint32_t> times) {
+std::int64_t UnixTimeOfDos(std::uint32_t dateTime) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(dateTime >> 25) + 80;
+  local.tm_mon = static_cast<int>(dateTime >> 21 & 0x0F) - 1;
+  local.tm_mday = static_cast<int>(dateTime >> 16 & 0x1F);
+  local.tm_hour = static_cast<int>(dateTime >> 11 & 0x1F);
+  local.tm_min = static_cast<int>(dateTime >> 5 & 0x3F);
+  local.tm_sec = static_cast<int>(dateTime & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+namespace {
+
+// The central and local header of every entry, each checked, in the order
+// of the central directory; none when `zip` is not such an archive.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> Headers(
+    std::span<const std::uint8_t> zip) {
   std::size_t end = 0;
-  if (!FindEnd(zip, end) || base::GetU16(zip, end + 10) != times.size())
-    return false;
+  if (!FindEnd(zip, end)) return std::nullopt;
+  const std::size_t count = base::GetU16(zip, end + 10);
   const std::size_t directory = base::GetU32(zip, end + 16);
-  if (directory > end) return false;
-  // Every header is checked before any is changed.
+  if (directory > end) return std::nullopt;
   std::vector<std::pair<std::size_t, std::size_t>> headers;
   std::size_t at = directory;
-  for (std::size_t i = 0; i < times.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (at + kCentralHeaderSize > end ||
         base::GetU32(zip, at) != kCentralHeader)
-      return false;
+      return std::nullopt;
     const std::size_t local = base::GetU32(zip, at + 42);
     if (local + kLocalHeaderSize > directory ||
         base::GetU32(zip, local) != kLocalHeader)
-      return false;
+      return std::nullopt;
     headers.emplace_back(at, local);
     at += kCentralHeaderSize + base::GetU16(zip, at + 28) +
           base::GetU16(zip, at + 30) + base::GetU16(zip, at + 32);
   }
-  if (at > end) return false;
+  if (at > end) return std::nullopt;
+  return headers;
+}
+
+}  // namespace
+
+std::optional<std::vector<EntryTime>> ReadEntryTimes(
+    std::span<const std::uint8_t> zip) {
+  auto headers = Headers(zip);
+  if (!headers) return std::nullopt;
+  std::vector<EntryTime> entries;
+  for (const auto& [central, local] : *headers) {
+    const std::size_t length = base::GetU16(zip, central + 28);
+    const auto* name = reinterpret_cast<const char*>(zip.data()) + central +
+                       kCentralHeaderSize;
+    entries.push_back(
+        {std::string(name, length),
+         static_cast<std::uint32_t>(base::GetU16(zip, central + 14)) << 16 |
+             base::GetU16(zip, central + 12)});
+  }
+  return entries;
+}
+
+bool StampEntryTimes(std::span<std::uint8_t> zip,
+                     std::span<const std::uint32_t> times) {
+  // Every header is checked before any is changed.
+  auto headers = Headers(zip);
+  if (!headers || headers->size() != times.size()) return false;
   for (std::size_t i = 0; i < times.size(); ++i) {
-    PutDateTime(zip, headers[i].first + 12, times[i]);
-    PutDateTime(zip, headers[i].second + 10, times[i]);
+    PutDateTime(zip, (*headers)[i].first + 12, times[i]);
+    PutDateTime(zip, (*headers)[i].second + 10, times[i]);
   }
   return true;
 }

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace murivane::mailer {
 
@@ -25,5 +28,18 @@ std::uint32_t DosDateTime(std::int64_t unixTime);
 // archive of exactly that many entries.
 bool StampEntryTimes(std::span<std::uint8_t> zip,
                      std::span<const std::uint32_t> times);
+
+// The time DosDateTime gave `dateTime`, read back as local time.
+std::int64_t UnixTimeOfDos(std::uint32_t dateTime);
+
+struct EntryTime {
+  std::string name;
+  std::uint32_t dateTime = 0;  // as DosDateTime makes it
+};
+
+// The names and dates of the entries of the ZIP archive `zip`, from its
+// central directory; none when it is not such an archive.
+std::optional<std::vector<EntryTime>> ReadEntryTimes(
+    std::span<const std::uint8_t> zip);
 
 }  // namespace murivane::mailer

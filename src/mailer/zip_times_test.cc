@@ -168,5 +168,23 @@ TEST_F(ZipTimesTest, RefusesWhatIsNotTheArchive) {
   }
 }
 
+// What StampEntryTimes wrote reads back, name by name, and a time read
+// back gives the same date and time again.
+TEST_F(ZipTimesTest, ReadsBackTheNamesAndTimes) {
+  Laid zip = Archive({"MSGTXT.DAT", "Msgs.dat"});
+  const std::uint32_t times[] = {0x58A1B2C3, DosDateTime(2'214'416'730)};
+  ASSERT_TRUE(StampEntryTimes(zip.bytes, times));
+  const auto read = ReadEntryTimes(zip.bytes);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ((*read)[0].name, "MSGTXT.DAT");
+  EXPECT_EQ((*read)[0].dateTime, 0x58A1B2C3u);
+  EXPECT_EQ((*read)[1].name, "Msgs.dat");
+  EXPECT_EQ(DosDateTime(UnixTimeOfDos((*read)[1].dateTime)), times[1]);
+  EXPECT_EQ(UnixTimeOfDos(times[1]), 2'214'416'730);
+  zip.bytes.pop_back();
+  EXPECT_FALSE(ReadEntryTimes(zip.bytes).has_value());
+}
+
 }  // namespace
 }  // namespace murivane::mailer

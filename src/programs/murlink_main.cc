@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   doorkit::KitConsole console(clock, STDIN_FILENO, std::cout,
                               ::isatty(STDOUT_FILENO) == 1);
   try {
-    return mailer::RunMurlink(words, console, std::filesystem::current_path());
+    return mailer::RunMurlink(words, console, std::filesystem::current_path(),
+                              std::cerr);
   } catch (const base::ProgramExit& exit) {
     // The log of a mailer event or of cron is standard error.
     if (!exit.detail().empty())

@@ -19,6 +19,8 @@ inline constexpr std::string_view kBadWord = "BadWord.TXT";
 // The door's opening screen, which the sysop supplies (a screen region
 // file: four bytes of corners, then a character and an attribute per cell).
 inline constexpr std::string_view kOpeningScreen = "OPENSCR.DAT";
+// The posts the sysop changed, as they were (store/edited_posts.h).
+inline constexpr std::string_view kEdits = "Edits.Dat";
 // The locks and the journal of changes in progress (store/wall_lock.h,
 // store/journal.h).
 inline constexpr std::string_view kWallLock = "Wall.Lck";
@@ -32,6 +34,8 @@ inline constexpr std::string_view kOutMsgs = "Outfiles/Msgs.dat";
 inline constexpr std::string_view kOutUsers = "Outfiles/USERS.DAT";
 inline constexpr std::string_view kOutDupe = "Outfiles/DUPE.DAT";
 inline constexpr std::string_view kOutSig = "Outfiles/SIG.DAT";
+// Whose packets brought what a hub queued (mailer/senders.h).
+inline constexpr std::string_view kOutSenders = "Outfiles/SENDERS.DAT";
 // The queue packed by murlink OUT, until it is sent to every destination:
 // its name in Outfiles, and its path.
 inline constexpr std::string_view kPackedQueueName = "TEMP.ZIP";

@@ -17,10 +17,11 @@ struct DataFile {
 inline constexpr DataFile kDataFiles[] = {
     {kSettings, names::kSysInfo}, {kUsers, names::kUsers},
     {kPosts, names::kMsgs},       {kPosts, names::kMsgTxt},
-    {kSignatures, names::kSig},   {kDupes, names::kDupe},
-    {kQueue, names::kOutMsgTxt},  {kQueue, names::kOutMsgs},
-    {kQueue, names::kOutUsers},   {kQueue, names::kOutDupe},
-    {kQueue, names::kOutSig},     {kQueue, names::kPackedQueue},
+    {kPosts, names::kEdits},      {kSignatures, names::kSig},
+    {kDupes, names::kDupe},       {kQueue, names::kOutMsgTxt},
+    {kQueue, names::kOutMsgs},    {kQueue, names::kOutUsers},
+    {kQueue, names::kOutDupe},    {kQueue, names::kOutSig},
+    {kQueue, names::kOutSenders}, {kQueue, names::kPackedQueue},
     {kInuse, names::kInuse},
 };
 

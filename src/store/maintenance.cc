@@ -1,9 +1,13 @@
 // Daily maintenance: once a day, on a node that is alone, old posts,
 // inactive users and surplus posts are removed, Dupe.Dat is trimmed to its
-// newest entries, and this BBS's signature is queued again every ten days.
+// newest entries, Edits.Dat to the posts still on the wall, and this BBS's
+// signature is queued again every ten days.
 // All of it is one transaction on the files as they are, recorded with the
 // new maintenance date: a run that is killed leaves the old wall and runs
 // again at the next start.
+#include <algorithm>
+
+#include "store/edited_posts.h"
 #include "store/file_names.h"
 #include "store/own_signature.h"
 #include "store/presence.h"
@@ -56,6 +60,20 @@ void WallData::PurgeUsers(bool& changed) {
   }
 }
 
+// The notes of changed posts whose post is gone: none of the posts left is
+// of that date and origin.
+void WallData::TrimEdits(Transaction& t) {
+  std::vector<EditEntry> edits = LoadRecords<EditEntry>(dir_, names::kEdits);
+  std::vector<EditEntry> kept;
+  for (const EditEntry& e : edits)
+    if (std::any_of(posts.begin(), posts.end(), [&](const PostHeader& p) {
+          return p.date == e.date && p.origin == e.origin;
+        }))
+      kept.push_back(e);
+  if (kept.size() < edits.size())
+    WriteRecords(t.Rewrite(names::kEdits, kEditEntrySize), kept);
+}
+
 void WallData::DailyMaintenance() {
   Transaction t(dir_, {.write = kMaintained});
   if (!AloneInInuse(t.lock(), nodeId_)) return;  // another node is running
@@ -63,7 +81,7 @@ void WallData::DailyMaintenance() {
   if (!MaintenanceDue()) return;  // done meanwhile by another node
   if (notice_ != nullptr) notice_->ShowMaintenanceNotice();
   t.Begin({names::kOutSig}, {names::kUsers, names::kMsgTxt, names::kMsgs,
-                             names::kDupe, names::kSysInfo});
+                             names::kDupe, names::kEdits, names::kSysInfo});
   settings.maintDate = today();
 
   bool changed = false;
@@ -86,6 +104,8 @@ void WallData::DailyMaintenance() {
   if (dupes.size() > kDupesKept - 1)
     WriteRecords(t.Rewrite(names::kDupe, kDupeEntrySize),
                  std::vector<DupeEntry>(dupes.end() - kDupesKept, dupes.end()));
+
+  TrimEdits(t);
 
   WriteRecords(t.Rewrite(names::kSysInfo, kSystemSettingsSize),
                std::vector<SystemSettings>{settings});

@@ -1,3 +1,4 @@
+#include "store/edited_posts.h"
 #include "store/presence.h"
 #include "store/testing/wall_fixture.h"
 
@@ -63,6 +64,23 @@ TEST_F(MaintenanceTest, OldPostsGoByDate) {
   std::vector<PostHeader> posts = Read<PostHeader>(names::kMsgs);
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(PostTexts(posts[0]), std::vector<std::string>{"p2 1"});
+}
+
+// The notes of changed posts go with their posts: one is kept while a post
+// of its date and origin is on the wall.
+TEST_F(MaintenanceTest, EditNotesGoWithTheirPosts) {
+  StoredDate now = today();
+  WriteWall({User("A", now)}, {{1, 1, DaysBefore(now, 8)}, {1, 1, now}},
+            Settings(0, 7));
+  const NetAddress none;
+  Write(names::kEdits, std::vector<EditEntry>{{11, DaysBefore(now, 8), none},
+                                              {22, now, none},
+                                              {33, DaysBefore(now, 3), none},
+                                              {44, now, {1, 2, 3}}});
+  Start();
+  ASSERT_EQ(Read<PostHeader>(names::kMsgs).size(), 1u);
+  EXPECT_EQ(Read<EditEntry>(names::kEdits),
+            (std::vector<EditEntry>{{22, now, none}}));
 }
 
 TEST_F(MaintenanceTest, SurplusPostsGoOldestFirst) {

@@ -211,7 +211,7 @@ void WallData::StartLocked(WallLock& lock) {
   if (!dir_.Exists(names::kSysInfo)) {
     lock.Touch(kListResources | Bit(kDupes));
     for (std::string_view name : {names::kUsers, names::kMsgs, names::kSig,
-                                  names::kMsgTxt, names::kDupe})
+                                  names::kMsgTxt, names::kDupe, names::kEdits})
       ::unlink(dir_.PathOf(name).c_str());
     dir_.OpenShared(names::kSysInfo, kSystemSettingsSize, OpenKind::kCreate);
   }

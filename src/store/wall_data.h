@@ -184,6 +184,7 @@ class WallData {
   bool MaintenanceDue();
   void PurgePosts(bool& changed);
   void PurgeUsers(bool& changed);
+  void TrimEdits(Transaction& t);
   bool Inactive(const UserRecord& user, const StoredDate& now) const;
   void WriteBack(Transaction& t);
   // Empties the write-ahead log into the files unless another program is

@@ -4,8 +4,10 @@
 // what the files hold, and the lists are fresh afterwards.
 #include <algorithm>
 
+#include "store/edited_posts.h"
 #include "store/file_names.h"
 #include "store/post_append.h"
+#include "store/post_content.h"
 #include "store/post_lines.h"
 #include "store/record_merge.h"
 #include "store/transaction.h"
@@ -61,6 +63,22 @@ bool WallData::SameLines(const PostHeader& header,
   return true;
 }
 
+namespace {
+
+// What the post is before the change `t` makes, in Edits.Dat, so that a
+// copy of it as it was is still known when it comes from the network.
+void NoteEdit(Transaction& t, const PostRef& post, const PostHeader& header) {
+  EditEntry before;
+  before.before = PostContentKey(
+      post.authorName, header.anonymous != 0, header.date, header.origin,
+      ComparableLines({post.lines.begin(), post.lines.end()}));
+  before.date = header.date;
+  before.origin = header.origin;
+  t.Append(names::kEdits, kEditEntrySize).AppendRecord(before);
+}
+
+}  // namespace
+
 // The post's number in the fresh lists, 0 when it is gone. Its anonymity
 // does not count: another sysop may have switched it.
 int WallData::ResolveLocked(const PostRef& ref) {
@@ -109,6 +127,10 @@ bool WallData::SetAnonymous(const PostRef& post, bool anonymous) {
   int n = ResolveLocked(post);
   if (n == 0) return false;
   PostHeader& header = posts[static_cast<std::size_t>(n - 1)];
+  if ((header.anonymous != 0) != anonymous) {
+    t.Begin({names::kEdits}, {});
+    NoteEdit(t, post, header);
+  }
   header.anonymous = anonymous ? 1 : 0;
   t.WriteAtCommit(names::kMsgs,
                   static_cast<std::uint64_t>(n - 1) * kPostHeaderSize,
@@ -126,8 +148,9 @@ bool WallData::ReplacePostLines(const PostRef& post,
   RefreshLocked(t.lock());
   int n = ResolveLocked(post);
   if (n == 0) return false;
-  t.Begin({names::kMsgTxt}, {});
+  t.Begin({names::kMsgTxt, names::kEdits}, {});
   PostHeader& header = posts[static_cast<std::size_t>(n - 1)];
+  NoteEdit(t, post, header);
   std::tie(header.firstLine, header.lastLine) =
       AppendPostLines(t.Append(names::kMsgTxt, kPostLineSize), lines);
   t.WriteAtCommit(names::kMsgs,

@@ -78,6 +78,9 @@ class MailerFixture : public ::testing::Test {
   std::istringstream in;
   std::ostringstream out;
   StreamConsole console{in, out, clock, {}};
+  // What a run tells on standard error, and its exit code.
+  std::ostringstream errors;
+  Failures failures{console, errors};
 
   HandlerConfig Load(const Wall& wall) {
     return LoadHandlerConfig(console, wall.home());
